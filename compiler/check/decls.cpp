@@ -1,0 +1,4 @@
+#include "compiler/check.h"
+
+// Placeholder until the checks land.
+int validate(Node*) { return 0; }

@@ -1,0 +1,69 @@
+// Shared by the parser's files: the token cursor, the error path, and the expression
+// and statement parsers that the declaration parsers call.
+#pragma once
+
+#include <string>
+
+#include "compiler/diag.h"
+#include "compiler/lexer.h"
+#include "compiler/tree.h"
+
+// Thrown by the error path when the declaration loop has a recovery point.
+struct ParseBail {};
+
+struct ParserState {
+    TokenList* toks = nullptr;
+    size_t pos = 0;
+    int exprDepth = 0;      // expressions open at the moment (limit 100)
+    int blockDepth = 0;     // statement blocks open at the moment
+    bool bailReady = false; // the declaration loop can recover
+    Node* pending = nullptr;  // the declaration being parsed, for recovery
+};
+ParserState& ps();
+
+// Cursor.
+const Token& cur();
+const Token& peekAt(int n);
+bool is(const char* word);          // identifier or punctuation token with exactly that text
+bool isAt(int n, const char* word); // the same for the token n places ahead
+const Token& advance();
+void expectVal(const char* word);
+Str expectIdent();
+Str expectString();
+double expectNumber(bool* isFloat = nullptr);
+Node* node_at(NodeKind kind);
+// Text of a token for messages: its text, or "<end of input>" when it has none.
+Str tokenText(const Token& t);
+
+// Error path: records the diagnostic, then throws ParseBail (or, without a recovery
+// point, prints every diagnostic and throws CompileExit{1}).
+[[noreturn]] void perrAtMsg(int line, const std::string& message);
+template <class... A> [[noreturn]] void perrAt(int line, const char* fmt, const A&... a) {
+    perrAtMsg(line, strf(fmt, a...));
+}
+template <class... A> [[noreturn]] void perr(const char* fmt, const A&... a) {
+    perrAtMsg(cur().line, strf(fmt, a...));
+}
+
+// Expressions.
+Node* parseExpr();
+Node* parseOperand();
+Node* parseLiteralValue();
+void parseNameRef(Node* node);
+void parsePlaceRefInto(Node* node, Str Node::*slot, bool allowIndex);
+Node* parseIsPredicate(Str name, Node* subscript);
+
+// Statements.
+Node* parseStmt();
+NodeList parseStmtListUntilBrace();
+Node* parseIfStmt();
+// "{" statements "}" as an N_BLOCK.
+Node* parseBlock();
+struct OnBlock {
+    Str event;
+    Node* block;
+};
+OnBlock parseAnyOnBlock();
+void parseWhereInto(Node* node);
+// label may be null (scene lines).
+Node* parseProse(const char* label, const char* kindWord, Str ownerName);

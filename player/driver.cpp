@@ -1,0 +1,4 @@
+#include "player/driver.h"
+
+// Placeholder until the player's driver lands.
+int queltaplayMain(int, char**) { return 1; }

@@ -1,0 +1,3 @@
+#include "player/driver.h"
+
+int main(int argc, char** argv) { return queltaplayMain(argc, argv); }
