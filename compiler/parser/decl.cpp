@@ -3,4 +3,3 @@
 
 // Placeholder until the declaration parser lands.
 Node* parseProgram(TokenList&) { return node_new(N_PROGRAM); }
-void parserReset() {}

@@ -1,0 +1,24 @@
+// Shared by the checker's files.
+#pragma once
+
+#include "compiler/diag.h"
+#include "compiler/tree.h"
+
+// Records an error at the node's file and line; a null node, or one made without a
+// position, records an error without a position.
+template <class... A> void semErr(const Node* node, const char* fmt, const A&... a) {
+    bool positioned = node && node->line > 0;
+    diagRecord(positioned ? node->file : Str(), positioned ? node->line : 0, false, strf(fmt, a...));
+}
+template <class... A> void semWarn(const Node* node, const char* fmt, const A&... a) {
+    bool positioned = node && node->line > 0;
+    diagRecord(positioned ? node->file : Str(), positioned ? node->line : 0, true, strf(fmt, a...));
+}
+
+// The reference, statement and expression checks; run last by validate.
+int checkReferences(Node* program);
+
+// The fixed name lists of the checker.
+bool isEngineCommand(Str word);    // the engine's own command words (exit-name warning)
+bool isReservedFlagName(Str name); // names no flag may take
+bool isEngineName(Str name);       // reserved flag names plus score and maxscore
