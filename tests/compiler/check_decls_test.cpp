@@ -436,4 +436,207 @@ TEST_F(CheckDecls, NamespacesAndDuplicates) {
     }));
 }
 
+TEST_F(CheckDecls, GroupsAndRegions) {
+    Game g;
+    g.add(N_ROOM, "yard", 3);
+    g.add(N_QUESTION, "riddle", 4);
+    g.add(N_VEHICLE, "boat", 5);
+    g.add(N_ROOM, "boat", 6);  // a room may share a name with a vehicle
+    g.add(N_VEHICLE, "cart", 7);
+    g.add(N_ENEMY, "wolf", 8);
+    g.add(N_GROUP, "wolf", 9);
+    g.add(N_GROUP, "pack", 10);
+    g.add(N_GROUP, "pack", 11);
+    Node* north = g.add(N_REGION, "north", 12);
+    north->items = {mk(N_NAME, "yard", 13), mk(N_NAME, "cart", 13), mk(N_NAME, "moon", 14),
+                    mk(N_NAME, "yard", 15), mk(N_NAME, "boat", 15), mk(N_NAME, "riddle", 16)};
+    Node* south = g.add(N_REGION, "south", 17);
+    south->items = {mk(N_NAME, "riddle", 18), mk(N_NAME, "hall", 18)};
+    g.add(N_REGION, "north", 19)->items = {mk(N_NAME, "hall", 20)};
+    EXPECT_EQ(check(g), (Lines{
+        "queltac: g.quelta:9: \"wolf\" is already the name of something else, and a group is named the same way its members are",
+        "queltac: g.quelta:11: group \"pack\" is declared more than once",
+        "queltac: g.quelta:13: \"cart\" is a vehicle, and a region names rooms — a vehicle's region is wherever it is parked, which \"regionof(roomof(cart))\" answers",
+        "queltac: g.quelta:14: refers to undeclared room \"moon\"",
+        "queltac: g.quelta:15: room \"yard\" is named twice in region \"north\"",
+        "queltac: g.quelta:18: room \"riddle\" is already in region \"north\" — a room belongs to one region at most",
+        "queltac: g.quelta:19: region \"north\" is declared more than once",
+        "queltac: g.quelta:20: room \"hall\" is already in region \"south\" — a room belongs to one region at most",
+    }));
+}
+
+TEST_F(CheckDecls, VehicleRules) {
+    Game g;
+    Node* van = g.add(N_VEHICLE, "van", 3);
+    van->D().boardsIf = num(1);
+    van->D().movesIf = num(1);
+    van->D().reachesOutIf = num(1);
+    van->D().sealedIf = num(1);
+    Node* ship = g.add(N_VEHICLE, "ship", 4);
+    ship->D().entry = "ship.deck";
+    ship->D().sealedIf = num(1);
+    ship->D().reachesOutIf = num(1);
+    ship->D().reachesOutElse = text("no");
+    ship->D().npcNames = {"ann"};
+    ship->D().itemNames = {"rope"};
+    g.add(N_ROOM, "ship.deck", 5)->D().hullOf = "ship";
+    Node* raft = g.add(N_VEHICLE, "raft", 6);
+    raft->D().entry = "hall";
+    Node* sub = g.add(N_VEHICLE, "sub", 7);
+    sub->D().entry = "sub.hold";
+    Node* tug = g.add(N_VEHICLE, "tug", 8);
+    tug->D().entry = "ship.deck";
+    Node* car = g.add(N_VEHICLE, "car", 9);
+    car->D().parkedIn = "ship.deck";
+    Node* hold = g.add(N_ROOM, "tug.hold", 10);
+    hold->D().hullOf = "tug";
+    hold->D().vehicles = {mk(N_VEHICLE, "bike", 11)};
+    g.add(N_NPC, "ann", 12);
+    g.add(N_ITEM, "rope", 13);
+    EXPECT_EQ(check(g), (Lines{
+        "queltac: g.quelta:3: vehicle \"van\" has \"boards if\" and no \"else\" — say what the player is told when they cannot get in",
+        "queltac: g.quelta:3: vehicle \"van\" has \"moves if\" and no \"else\" — say what the player is told when it will not go",
+        "queltac: g.quelta:3: vehicle \"van\" has \"reaches out if\" and no \"else\" — say what the player is told when they cannot reach out of it",
+        "queltac: g.quelta:3: vehicle \"van\" is both \"sealed if\" and \"reaches out if\" — a hull nobody can see out of is one nobody can reach out of either",
+        "queltac: g.quelta:4: vehicle \"ship\" is both \"sealed if\" and \"reaches out if\" — a hull nobody can see out of is one nobody can reach out of either",
+        "queltac: g.quelta:4: vehicle \"ship\" declares rooms of its own, so \"sealed if\" has nothing to seal — a room that cannot be seen out of is \"dark if\", written on that room",
+        "queltac: g.quelta:4: vehicle \"ship\" declares rooms of its own, so \"reaches out if\" is a fact about one of them — the player is standing in a room of the hull, not sitting in the hull, so write it on the room that can reach out",
+        "queltac: g.quelta:4: vehicle \"ship\" declares rooms of its own, so somebody \"in the ship\" is in no particular part of her — put them in one of its rooms",
+        "queltac: g.quelta:4: vehicle \"ship\" declares rooms of its own, so an item \"in the ship\" is in no particular part of her — put it in one of its rooms",
+        "queltac: g.quelta:6: vehicle \"raft\" has `entry: hall`, and that room is not one of its own — boarding lands in a room the hull declares",
+        "queltac: g.quelta:7: vehicle \"sub\" has `entry: sub.hold`, and no room of that name is declared",
+        "queltac: g.quelta:8: vehicle \"tug\" has `entry: ship.deck`, and that room is not one of its own — boarding lands in a room the hull declares",
+        "queltac: g.quelta:9: vehicle \"car\" stands in \"ship.deck\", which is inside vehicle \"ship\" — a vehicle cannot hold another vehicle, and a car on a ferry is not this version's answer",
+        "queltac: g.quelta:11: vehicle \"bike\" stands in \"tug.hold\", which is inside vehicle \"tug\" — a vehicle cannot hold another vehicle, and a car on a ferry is not this version's answer",
+    }));
+}
+
+// The members of a vehicle series are clones of one declaration: what they repeat is said
+// once, under the name the author wrote.
+TEST_F(CheckDecls, VehicleSeriesMembersAreJudgedOnce) {
+    Game g;
+    Node* cab = g.series(N_VEHICLE, "cab", 3, 3);
+    cab->D().boardsIf = num(1);
+    for (int k = 0; k < 3; k++) {
+        Node* m = g.add(N_VEHICLE, keepf("cab#%d", k), 3);
+        m->D().boardsIf = num(1);
+        m->D().entry = keepf("cab#%d.cabin", k);
+        m->D().npcNames = {"driver", "ghost"};
+        Node* cabin = g.add(N_ROOM, keepf("cab#%d.cabin", k), 4);
+        cabin->D().hullOf = keepf("cab#%d", k);
+        cabin->D().controls = true;
+        g.exit(cabin, "out", "street", 5);
+        cabin->D().itemNames = {"meter"};
+    }
+    g.add(N_NPC, "driver", 6);
+    g.add(N_ITEM, "meter", 7)->D().title = text("a meter");
+    g.add(N_START, "cab#2.cabin", 8);
+    EXPECT_EQ(check(g), (Lines{
+        "queltac: g.quelta:3: vehicle \"cab\" has \"boards if\" and no \"else\" — say what the player is told when they cannot get in",
+        "queltac: g.quelta:3: vehicle \"cab\" declares rooms of its own, so somebody \"in the ship\" is in no particular part of her — put them in one of its rooms",
+        "queltac: g.quelta:3: vehicle \"cab\" places npc \"ghost\", which is not declared",
+        "queltac: g.quelta:3: npc \"driver\" is placed in more than one place",
+        "queltac: g.quelta:4: room \"cab#2.cabin\" is inside vehicle \"cab#2\", so it cannot be where the game starts — a game begins on the world map",
+        "queltac: g.quelta:5: room \"cab#0.cabin\" has an exit to undeclared room \"street\"",
+    }));
+    // Every hull holds a meter: several of it, so it is counted and has a plural.
+    Node* meter = g.prog->items[g.prog->items.size() - 2];
+    ASSERT_NE(meter->D().count, nullptr);
+    EXPECT_EQ(meter->D().plural->text, "meters");
+}
+
+TEST_F(CheckDecls, ExitsAndHulls) {
+    Game g;
+    Node* hall = g.prog->items[1];
+    g.exit(hall, "look", "yard", 3);
+    g.exit(hall, "x", "yard", 4);
+    g.exit(hall, "dance", "yard", 5);
+    g.exit(hall, "z", "van", 6);
+    g.exit(hall, "north", "moon", 7);
+    g.exit(hall, "in", "ship.deck", 8);
+    Node* dyn = g.exit(hall, "magic", "room", 9);
+    dyn->dynPlace = mk(N_NAME, "where", 9);
+    Node* block = g.exit(hall, "maze", "", 9);
+    block->d = node_new(N_BLOCK);
+    g.exit(hall, "east", "boat", 10);  // a room and a vehicle named alike: the room
+    Node* yard = g.add(N_ROOM, "yard", 11);
+    yard->D().controls = true;
+    yard->D().seesOutIf = num(1);
+    yard->D().reachesOutIf = num(1);
+    g.add(N_VEHICLE, "van", 12);
+    g.add(N_VEHICLE, "ship", 13)->D().entry = "ship.deck";
+    Node* deck = g.add(N_ROOM, "ship.deck", 14);
+    deck->D().hullOf = "ship";
+    deck->D().controls = true;
+    deck->D().reachesOutIf = num(1);
+    deck->D().reachesOutElse = text("no");
+    g.exit(deck, "down", "ship.hold", 15);
+    g.exit(deck, "off", "yard", 16);
+    g.exit(deck, "across", "raft.top", 17);
+    g.add(N_ROOM, "ship.hold", 18)->D().hullOf = "ship";
+    g.add(N_VEHICLE, "raft", 19)->D().entry = "raft.top";
+    g.add(N_ROOM, "raft.top", 20)->D().hullOf = "raft";
+    g.add(N_VEHICLE, "boat", 21);
+    g.add(N_ROOM, "boat", 22);
+    Node* dance = g.add(N_VERB, "dance", 23);
+    dance->D().words = {"x"};
+    EXPECT_EQ(check(g), (Lines{
+        "queltac: g.quelta:3: warning: room \"hall\" has a way out called \"look\", and \"look\" is one of the engine's own commands — the word runs the command, so the way out is listed and cannot be walked by name; \"go look\" still walks it, and a verb of your own called \"look\" would take the word back",
+        "queltac: g.quelta:4: warning: room \"hall\" has a way out called \"x\", and \"x\" is an alias of a verb this game declares — the word runs the verb, so the way out is listed and cannot be walked by name; \"go x\" still walks it",
+        "queltac: g.quelta:5: warning: room \"hall\" has a way out called \"dance\", and \"dance\" is a verb this game declares — the word runs the verb, so the way out is listed and cannot be walked by name; \"go dance\" still walks it",
+        "queltac: g.quelta:6: warning: room \"hall\" has a way out called \"z\", and \"z\" is one of the engine's own commands — the word runs the command, so the way out is listed and cannot be walked by name; \"go z\" still walks it, and a verb of your own called \"z\" would take the word back",
+        "queltac: g.quelta:6: room \"hall\" has an exit to \"van\", which is a vehicle — a vehicle is a thing standing in a room rather than a place to go to, so write `board van` instead",
+        "queltac: g.quelta:7: room \"hall\" has an exit to undeclared room \"moon\"",
+        "queltac: g.quelta:8: \"ship.deck\" is inside vehicle \"ship\", so no way out of \"hall\" leads to it — the way aboard a hull is BOARD",
+        "queltac: g.quelta:11: room \"yard\" is not inside a vehicle, so there is nothing for it to steer — \"controls:\" belongs to a room a hull declares",
+        "queltac: g.quelta:11: room \"yard\" is not inside a vehicle, so there is nothing for it to see out of — \"sees out if\" belongs to a room a hull declares",
+        "queltac: g.quelta:11: room \"yard\" is not inside a vehicle, so there is nothing for it to reach out of — \"reaches out if\" belongs to a room a hull declares",
+        "queltac: g.quelta:11: room \"yard\" has \"reaches out if\" and no \"else\" — say what the player is told when they cannot reach out of it",
+        "queltac: g.quelta:16: room \"ship.deck\" is inside vehicle \"ship\" and \"yard\" is not, so no way out leads from one to the other — the way off a hull is DISEMBARK",
+        "queltac: g.quelta:17: room \"ship.deck\" is inside vehicle \"ship\" and \"raft.top\" is not, so no way out leads from one to the other — the way off a hull is DISEMBARK",
+    }));
+}
+
+TEST_F(CheckDecls, ParametersPeopleAndVerbs) {
+    Game g;
+    g.add(N_STAT, "luck", 3);
+    g.add(N_PROC, "roll", 4)->D().params = {"score", "luck", "n", "n", "n", "playervehicle"};
+    Node* hall = g.prog->items[1];
+    hall->D().npcNames = {"guard", "crowd", "nobody", "ann"};
+    hall->D().npcs = {mk(N_NPC, "ann", 5)};
+    g.add(N_NPC, "guard", 6);
+    g.series(N_NPC, "crowd", 4, 7);
+    Node* bus = g.add(N_VEHICLE, "bus", 8);
+    bus->D().npcNames = {"guard", "nobody"};
+    Node* jump = g.add(N_VERB, "jump", 9);
+    jump->D().words = {"leap", "quit", "leap"};
+    Node* hop = g.add(N_VERB, "hop", 10);
+    hop->D().words = {"jump", "exit"};
+    g.add(N_VERB, "leap", 11);
+    EXPECT_EQ(check(g), (Lines{
+        "queltac: g.quelta:2: \"crowd\" is a series of 4, so it is placed one member at a time with `spawn crowd[i] in <room>`",
+        "queltac: g.quelta:2: room \"hall\" places npc \"nobody\", which is not declared",
+        "queltac: g.quelta:4: \"score\" is a reserved identifier and cannot be a parameter of \"roll\"",
+        "queltac: g.quelta:4: \"luck\" is a stat, and a stat cannot be shadowed by a parameter — every \"luck\" in \"roll\" would read the stat",
+        "queltac: g.quelta:4: \"n\" names two parameters of \"roll\"",
+        "queltac: g.quelta:4: \"playervehicle\" is a reserved identifier and cannot be a parameter of \"roll\"",
+        "queltac: g.quelta:8: npc \"guard\" is placed in more than one place",
+        "queltac: g.quelta:8: vehicle \"bus\" places npc \"nobody\", which is not declared",
+        "queltac: g.quelta:9: \"quit\" leaves the program rather than the story, so a verb of that name would never run — there is always a way to stop playing",
+        "queltac: g.quelta:9: \"leap\" is defined by more than one verb",
+        "queltac: g.quelta:10: \"jump\" is defined by more than one verb",
+        "queltac: g.quelta:10: \"exit\" leaves the program rather than the story, so a verb of that name would never run — there is always a way to stop playing",
+        "queltac: g.quelta:11: \"leap\" is defined by more than one verb",
+    }));
+}
+
+TEST(CheckNames, EngineNameLists) {
+    for (Str n : {"hp", "score", "maxscore", "playervehicle", "exitopen", "carried_kinds"}) EXPECT_TRUE(isEngineName(n)) << n;
+    for (Str n : {"hp", "playervehicle", "reply", "roomof"}) EXPECT_TRUE(isReservedFlagName(n)) << n;
+    for (Str n : {"score", "maxscore", "lamp", "HP", ""}) EXPECT_FALSE(isReservedFlagName(n)) << n;
+    EXPECT_EQ(engineNameList().size(), 23u);
+    for (Str w : {"?", "look", "z", "x", "wield", "subjects"}) EXPECT_TRUE(isEngineCommand(w)) << w;
+    for (Str w : {"north", "go", "dance", "Look"}) EXPECT_FALSE(isEngineCommand(w)) << w;
+}
+
 }  // namespace
