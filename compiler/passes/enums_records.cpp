@@ -37,6 +37,27 @@ struct NameUse {
     }
 };
 
+// Enums and records this small are searched directly rather than through a hash table.
+constexpr size_t kSmall = 16;
+
+// Tells, name by name in order, whether a name came before.
+class RepeatFinder {
+public:
+    explicit RepeatFinder(size_t count) : small_(count <= kSmall) {}
+    bool seenBefore(Str name) {
+        if (!small_) return !set_.insert(name).second;
+        for (Str s : list_)
+            if (s == name) return true;
+        list_.push_back(name);
+        return false;
+    }
+
+private:
+    bool small_;
+    std::vector<Str> list_;
+    std::unordered_set<Str> set_;
+};
+
 // Once the error cap is reached every further error is only counted as suppressed; one
 // more call records that, and the rest of a long run of reports can be skipped.
 bool diagFull() { return diagErrorCount() >= kDiagCap; }
@@ -53,35 +74,43 @@ void checkOneEnum(Node* en, bool& capped) {
         running += 1;
     }
 
-    std::unordered_set<Str> seen;
+    RepeatFinder repeats(en->items.size());
     for (Node* m : en->items) {
-        if (!m || seen.insert(m->name).second) continue;
+        if (!m || !repeats.seenBefore(m->name)) continue;
         diagAt(posFile(m, en), posLine(m, en), "\"%s\" is named twice in \"%s\"", m->name, en->name);
     }
 
     // Every pair of members with one value. Earlier members that share a name would give
     // the same message at the same place, so one of each name is enough.
+    auto pair = [&](const Node* earlier, const Node* m) {
+        bool full = diagFull();
+        diagAt(posFile(m, en), posLine(m, en),
+               "\"%s\" and \"%s\" are both %g in \"%s\" — two names for one number is more often a typo than an "
+               "alias, so it is refused",
+               earlier->name, m->name, m->number, en->name);
+        if (full) capped = true;
+    };
+    const NodeList& members = en->items;
+    if (members.size() <= kSmall) {
+        for (size_t i = 0; i < members.size() && !capped; i++)
+            for (size_t j = 0; j < i && !capped && members[i]; j++)
+                if (members[j] && members[j]->number == members[i]->number) pair(members[j], members[i]);
+        return;
+    }
     std::unordered_map<double, std::vector<Node*>> byValue;
     std::unordered_map<double, std::unordered_set<Str>> namesByValue;
-    for (Node* m : en->items) {
+    for (Node* m : members) {
         if (!m) continue;
         std::vector<Node*>& earlier = byValue[m->number];
-        for (size_t j = 0; j < earlier.size() && !capped; j++) {
-            bool full = diagFull();
-            diagAt(posFile(m, en), posLine(m, en),
-                   "\"%s\" and \"%s\" are both %g in \"%s\" — two names for one number is more often a typo than an "
-                   "alias, so it is refused",
-                   earlier[j]->name, m->name, m->number, en->name);
-            if (full) capped = true;
-        }
+        for (size_t j = 0; j < earlier.size() && !capped; j++) pair(earlier[j], m);
         if (namesByValue[m->number].insert(m->name).second) earlier.push_back(m);
     }
 }
 
 void checkOneRecord(Node* rec) {
-    std::unordered_set<Str> seen;
+    RepeatFinder repeats(rec->items.size());
     for (Node* f : rec->items) {
-        if (!f || seen.insert(f->name).second) continue;
+        if (!f || !repeats.seenBefore(f->name)) continue;
         diagAt(posFile(f, rec), posLine(f, rec), "\"%s\" is a field of \"%s\" twice", f->name, rec->name);
     }
 }
@@ -152,10 +181,11 @@ PassesState::ListIndex& listIndex(const NodeList& decls) {
     ix = PassesState::ListIndex();
     ix.data = decls.data();
     ix.size = decls.size();
-    for (Node* d : decls) {
+    for (size_t i = 0; i < decls.size(); i++) {
+        const Node* d = decls[i];
         if (!d) continue;
-        if (d->kind == N_RECORD) ix.records.emplace(d->name, d);
-        if (d->kind == N_ENUM) ix.enums.emplace(d->name, d);
+        if (d->kind == N_RECORD) ix.records.emplace(d->name, i);
+        if (d->kind == N_ENUM) ix.enums.emplace(d->name, i);
     }
     return ix;
 }
@@ -166,14 +196,12 @@ Node* findDecl(const NodeList& decls, Str name, NodeKind kind) {
         auto& map = kind == N_RECORD ? ix.records : ix.enums;
         auto it = map.find(name);
         if (it == map.end()) return nullptr;
-        if (it->second->kind == kind && it->second->name == name) return it->second;
+        Node* d = it->second < decls.size() ? decls[it->second] : nullptr;
+        if (d && d->kind == kind && d->name == name) return d;
         ix.data = nullptr;  // the list was changed in place: index it again
     }
     return nullptr;
 }
-
-// Small enums and records are searched directly.
-constexpr size_t kIndexedMembers = 16;
 
 const PassesState::MemberIndex* memberIndex(const Node* owner) {
     auto& members = passesState().members;
@@ -188,7 +216,7 @@ const PassesState::MemberIndex* memberIndex(const Node* owner) {
 long long memberPos(const Node* owner, Str name) {
     if (!owner) return -1;
     const NodeList& items = owner->items;
-    if (items.size() > kIndexedMembers) {
+    if (items.size() > kSmall) {
         const PassesState::MemberIndex* ix = memberIndex(owner);
         auto it = ix->pos.find(name);
         if (it == ix->pos.end()) return -1;
@@ -223,7 +251,7 @@ std::string namesOf(const Node* owner, size_t size) {
 }  // namespace
 
 void passesIndexMembers(const Node* owner) {
-    if (!owner) return;
+    if (!owner || owner->items.size() <= kSmall) return;
     PassesState::MemberIndex& ix = passesState().members[owner];
     ix = PassesState::MemberIndex();
     ix.data = owner->items.data();

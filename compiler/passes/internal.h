@@ -52,7 +52,7 @@ struct PassesState {
     struct ListIndex {
         Node* const* data = nullptr;
         size_t size = 0;
-        std::unordered_map<Str, Node*> records, enums;
+        std::unordered_map<Str, size_t> records, enums;  // first of each name
     };
     std::unordered_map<const NodeList*, ListIndex> lists;
 
