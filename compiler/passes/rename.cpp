@@ -26,14 +26,14 @@ struct Renamer {
         }
     }
 
-    // A vehicle name, possibly a series member ("car#2"): the base name follows the places
-    // table and the member suffix is kept.
+    // A vehicle name, possibly a series member ("car#2"): the base name follows the
+    // vehicles table and the member suffix is kept.
     Str vehicleName(Str name) const {
-        Str to = set.find(REN_PLACES, name);
+        Str to = set.find(REN_VEHICLES, name);
         if (to.data()) return to;
         size_t hash = name.find('#');
         if (hash == Str::npos || hash == 0) return Str();
-        to = set.find(REN_PLACES, name.substr(0, hash));
+        to = set.find(REN_VEHICLES, name.substr(0, hash));
         if (!to.data()) return Str();
         return keepf("%s%s", cstr(to), cstr(name.substr(hash)));
     }
@@ -117,11 +117,12 @@ struct Renamer {
             break;
         case N_ROOMOF:
         case N_IS_HERE:
-            ridRef(n, {REN_ITEMS, REN_NPCS, REN_ENEMIES, REN_PLACES});
+            ridRef(n, {REN_ITEMS, REN_NPCS, REN_ENEMIES, REN_VEHICLES});
             walk(n->b);
             break;
         case N_FIELD:
-            ridRef(n, {REN_ITEMS, REN_ENEMIES, REN_VALUES, REN_PLACES});
+            // A flag holding a record has fields; a vehicle names its hull rooms this way.
+            ridRef(n, {REN_ITEMS, REN_ENEMIES, REN_RECORD_FLAGS, REN_VEHICLES});
             walk(n->b);
             break;
         case N_SIZE:
@@ -198,7 +199,7 @@ struct Renamer {
             list(n->items);
             break;
         case N_SET_FIELD:
-            ridRef(n, {REN_ITEMS, REN_ENEMIES, REN_VALUES});
+            ridRef(n, {REN_ITEMS, REN_ENEMIES, REN_RECORD_FLAGS});
             walk(n->b);
             walk(n->a);
             list(n->items);
@@ -221,11 +222,11 @@ struct Renamer {
         case N_SPAWN:
         case N_REMOVE:
             // The destination of spawn and remove keeps its place name as written.
-            ridRef(n, {REN_ITEMS, REN_NPCS, REN_ENEMIES, REN_PLACES});
+            ridRef(n, {REN_ITEMS, REN_NPCS, REN_ENEMIES, REN_VEHICLES});
             walk(n->b);
             break;
         case N_MOVE:
-            ridRef(n, {REN_ITEMS, REN_NPCS, REN_ENEMIES, REN_PLACES});
+            ridRef(n, {REN_ITEMS, REN_NPCS, REN_ENEMIES, REN_VEHICLES});
             ridPlaceRef(n);
             walk(n->b);
             break;

@@ -281,6 +281,9 @@ TEST_F(Passes, ReferencesFollowTheirCategory) {
         expr("is here", N_ITEM, N_IS_HERE, true),
         expr("field of an item", N_ITEM, N_FIELD, true),
         expr("field of a record flag", N_FLAG, N_FIELD, true),
+        expr("field of a flag without one", N_FLAG, N_FIELD, false),
+        expr("field of a vehicle", N_VEHICLE, N_FIELD, true),
+        expr("roomof a room", N_ROOM, N_ROOMOF, false),
         expr("size of a series", N_NPC, N_SIZE, true),
         expr("size of a room", N_ROOM, N_SIZE, true),
         expr("call", N_PROC, N_CALL, true),
@@ -315,7 +318,9 @@ TEST_F(Passes, ReferencesFollowTheirCategory) {
         Str* slot = nullptr;
         Node* verb = mk(N_VERB, "use", 2);
         verb->items.push_back(c.build(slot));
-        scopeFile(program({local(mk(c.declKind, "x", 1)), verb}), kGame);
+        Node* x = local(mk(c.declKind, "x", 1));
+        if (std::string(c.what).find("record") != std::string::npos) x->ofRecord = "pos";
+        scopeFile(program({x, verb}), kGame);
         EXPECT_EQ(*slot, c.renamed ? "x@game" : "x") << c.what;
     }
 }
