@@ -152,7 +152,6 @@ void r_flagDecl(Reader& r, Flag& f) {
     checkAlloc(static_cast<uint64_t>(f.slotCount), sizeof(Value));
     r.flagValues += static_cast<uint64_t>(f.slotCount) * valueWeight(f.initial);
     if (r.flagValues > MAX_FLAG_VALUES) die("bytecode asks for more memory than can exist");
-    f.slots.assign(static_cast<size_t>(f.slotCount), f.initial);
 }
 
 // Item blocks are written without a present byte; the bit says the block is there.
@@ -286,6 +285,8 @@ void readSections(Reader& r, Game& g) {
         p.body = r_body(r);
     });
     g.flags = r_records<Flag>(r, 5, [&](Flag& f) { r_flagDecl(r, f); });
+    // The slots are filled once every flag has passed the size check.
+    for (Flag& f : g.flags) f.slots.assign(static_cast<size_t>(f.slotCount), f.initial);
     g.rooms = r_records<Room>(r, 6, [&](Room& room) { r_room(r, room); });
     g.topEnemies = r_enemies(r);
     g.groups = r_records<Group>(r, 2, [&](Group& gr) {
