@@ -23,6 +23,7 @@ enum RenameCategory : int {
     // Narrower views, for constructs that can only mean one kind of place or value.
     REN_VEHICLES,      // the vehicles among the places
     REN_RECORD_FLAGS,  // the flags among the values that hold records
+    REN_SHAPED_FLAGS,  // the flags among the values that have slots
     REN_COUNT
 };
 

@@ -379,6 +379,39 @@ TEST_F(Passes, LocalNamesInsideDeclarations) {
     EXPECT_TRUE(ship->D().aliases.empty());  // only items, npcs and enemies gain one
 }
 
+TEST_F(Passes, ParametersAndLetsShadowLocalFlags) {
+    Node* count = local(mk(N_FLAG, "count", 1));
+    Node* row = local(flagOf("row", num(3), 2));
+    Node* n = local(mk(N_FLAG, "n", 3));
+    Node* readCount = mk(N_NAME, "count");
+    Node* readRow = mk(N_SUBSCRIPT, "row");
+    readRow->a = num(1);
+    Node* setCount = mk(N_SET, "count");
+    setCount->a = num(1);
+    Node* let = mk(N_LET, "n");
+    let->a = mk(N_NAME, "n");  // the value is read before the local exists
+    Node* readLet = mk(N_NAME, "n");
+    Node* readAfter = mk(N_NAME, "n");
+    Node* cond = mk(N_IF);
+    cond->a = mk(N_TRUTH);
+    cond->b = block({let, stmtWith(readLet)});
+    Node* proc = mk(N_PROC, "p", 4);
+    proc->D().params = {"count", "row"};
+    proc->items = {stmtWith(readCount), stmtWith(readRow), setCount, cond, stmtWith(readAfter)};
+    Node* outside = mk(N_NAME, "count");
+    Node* verb = mk(N_VERB, "v", 5);
+    verb->items = {stmtWith(outside)};
+    scopeFile(program({count, row, n, proc, verb}), kGame);
+
+    EXPECT_EQ(readCount->name, "count");
+    EXPECT_EQ(readRow->name, "row@game");  // a flag with slots is looked for first
+    EXPECT_EQ(setCount->name, "count");
+    EXPECT_EQ(let->a->name, "n@game");
+    EXPECT_EQ(readLet->name, "n");
+    EXPECT_EQ(readAfter->name, "n@game");
+    EXPECT_EQ(outside->name, "count@game");
+}
+
 // ---------------------------------------------------------------------------------------
 // Hull rooms, parked vehicles, series
 
