@@ -1,9 +1,93 @@
+// The token cursor and the parser's error path.
+#include <cstring>
+
 #include "compiler/parser.h"
 #include "compiler/parser/internal.h"
 
-// Placeholder until the cursor lands.
 ParserState& ps() {
     static ParserState s;
     return s;
 }
+
 void parserReset() { ps() = ParserState(); }
+
+namespace {
+
+// Stands in for the token list before any file is being parsed.
+const Token& endToken() {
+    static const Token t;
+    return t;
+}
+
+}  // namespace
+
+const Token& peekAt(int n) {
+    ParserState& s = ps();
+    if (!s.toks || s.toks->empty()) return endToken();
+    size_t last = s.toks->size() - 1;
+    size_t at = s.pos;
+    if (n > 0) {
+        size_t step = static_cast<size_t>(n);
+        at = (step > last || at > last - step) ? last : at + step;
+    }
+    if (at > last) at = last;
+    return (*s.toks)[at];
+}
+
+const Token& cur() { return peekAt(0); }
+
+static bool tokenIs(const Token& t, const char* word) {
+    return (t.kind == Token::IDENT || t.kind == Token::PUNCT) && t.text == word;
+}
+
+bool is(const char* word) { return tokenIs(cur(), word); }
+bool isAt(int n, const char* word) { return tokenIs(peekAt(n), word); }
+
+const Token& advance() {
+    ParserState& s = ps();
+    const Token& t = cur();
+    if (t.kind != Token::END && s.toks && s.pos + 1 < s.toks->size()) s.pos++;
+    return t;
+}
+
+Str tokenText(const Token& t) { return t.text.data() ? t.text : Str("<end of input>"); }
+
+void expectVal(const char* word) {
+    if (is(word)) {
+        advance();
+        return;
+    }
+    perr("expected \"%s\" but found \"%s\"", word, tokenText(cur()));
+}
+
+Str expectIdent() {
+    if (cur().kind != Token::IDENT) perr("expected an identifier");
+    return advance().text;
+}
+
+Str expectString() {
+    if (cur().kind != Token::STRING) perr("expected a string literal");
+    return advance().text;
+}
+
+double expectNumber(bool* isFloat) {
+    if (cur().kind != Token::NUMBER) perr("expected a number");
+    const Token& t = advance();
+    if (isFloat) *isFloat = t.isFloat;
+    return t.number;
+}
+
+Node* node_at(NodeKind kind) {
+    Node* n = node_new(kind);
+    n->line = cur().line;
+    n->file = cur().file;
+    return n;
+}
+
+void perrAtMsg(int line, const std::string& message) {
+    Str file = cur().file;
+    diagAt(file.data() ? file : Str("<input>"), line, "%s", message);
+    if (ps().bailReady) throw ParseBail{};
+    diagFlush();
+    throw CompileExit{1};
+}

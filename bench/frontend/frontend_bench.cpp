@@ -1,0 +1,61 @@
+// Times the phases of one compile in process: loading (read, UTF-8 check, lex, parse,
+// local names, includes), the whole-game passes, the checks and the bytecode writer.
+// Built and run by run.sh against the compiler library of a build folder.
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "compiler/check.h"
+#include "compiler/diag.h"
+#include "compiler/emit.h"
+#include "compiler/passes.h"
+#include "compiler/source.h"
+
+namespace {
+
+double since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s game.quelta\n", argv[0]);
+        return 2;
+    }
+    try {
+        auto t0 = std::chrono::steady_clock::now();
+        Node* program = loadProgram(argv[1]);
+        double load = since(t0);
+
+        t0 = std::chrono::steady_clock::now();
+        checkEnums(program);
+        expandRecords(program);
+        foldLengths(program);
+        placeVehicles(program);
+        expandSeries(program);
+        scopeHullRooms(program);
+        hoistVehicleRooms(program);
+        double passes = since(t0);
+
+        t0 = std::chrono::steady_clock::now();
+        validate(program);
+        double check = since(t0);
+        int errors = diagFlush();
+
+        double emit = 0;
+        size_t bytes = 0;
+        if (errors == 0) {
+            t0 = std::chrono::steady_clock::now();
+            bytes = compileToBytecode(program).size();
+            emit = since(t0);
+        }
+        std::printf("load+lex+parse %.3f s  passes %.3f s  checks %.3f s  emit %.3f s  (%zu declarations, %d errors, "
+                    "%zu bytes)\n",
+                    load, passes, check, emit, program->items.size(), errors, bytes);
+        return errors ? 1 : 0;
+    } catch (const CompileExit& e) {
+        return e.status;
+    }
+}

@@ -1,0 +1,92 @@
+#include "compiler/diag.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Runs diagFlush into a temporary file and returns what it printed.
+std::string flushed(int* errors = nullptr) {
+    std::FILE* f = std::tmpfile();
+    diagSetStream(f);
+    int n = diagFlush();
+    if (errors) *errors = n;
+    std::fflush(f);
+    std::rewind(f);
+    std::string out;
+    char buf[4096];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, got);
+    std::fclose(f);
+    diagSetStream(nullptr);
+    return out;
+}
+
+class DiagTest : public ::testing::Test {
+  protected:
+    void SetUp() override { diagReset(); }
+    void TearDown() override { diagReset(); }
+};
+
+TEST_F(DiagTest, SortsByFileOrderThenLineThenRecordingOrder) {
+    diagFile("main.quelta");
+    diagFile("inc.quelta");
+    diagAt("inc.quelta", 1, "in the included file");
+    diagAt("main.quelta", 9, "second on line 9");
+    diagAt("main.quelta", 2, "line %d", 2);
+    diagAt("main.quelta", 9, "first on line 9 recorded later");
+    diagAt("zzz.quelta", 1, "never registered");
+    diagAt(Str(), 0, "about the whole game");
+    int errors = 0;
+    EXPECT_EQ(flushed(&errors),
+              "queltac: about the whole game\n"
+              "queltac: main.quelta:2: line 2\n"
+              "queltac: main.quelta:9: second on line 9\n"
+              "queltac: main.quelta:9: first on line 9 recorded later\n"
+              "queltac: inc.quelta:1: in the included file\n"
+              "queltac: zzz.quelta:1: never registered\n");
+    EXPECT_EQ(errors, 6);
+}
+
+TEST_F(DiagTest, CapKeepsTheFirstTwentyRecordedAndSaysThereAreMore) {
+    diagFile("g.quelta");
+    for (int i = 25; i >= 1; i--) diagAt("g.quelta", i, "error %d", i);
+    std::string out = flushed();
+    // Recorded were lines 25 down to 6; printed in source order.
+    EXPECT_EQ(out.find("g.quelta:5:"), std::string::npos);
+    EXPECT_EQ(out.find("queltac: g.quelta:6: error 6\n"), 0u);
+    EXPECT_NE(out.find("queltac: g.quelta:25: error 25\nqueltac: stopped after 20 errors; there are more\n"),
+              std::string::npos);
+}
+
+TEST_F(DiagTest, DuplicatesAreDroppedWarningsArePrefixedAndCappedSilently) {
+    diagFile("g.quelta");
+    diagAt("g.quelta", 3, "same words");
+    diagAt("g.quelta", 3, "same words");
+    diagWarnAt("g.quelta", 3, "same words");  // the warning flag takes no part in the comparison
+    for (int i = 0; i < 30; i++) diagWarnAt("g.quelta", 10 + i, "careful %d", i);
+    std::string out = flushed();
+    EXPECT_EQ(out.find("queltac: g.quelta:3: same words\nqueltac: g.quelta:10: warning: careful 0\n"), 0u);
+    EXPECT_NE(out.find("g.quelta:29: warning: careful 19\n"), std::string::npos);
+    EXPECT_EQ(out.find("careful 20"), std::string::npos);
+    EXPECT_EQ(out.find("stopped after"), std::string::npos);
+    EXPECT_EQ(diagErrorCount(), 1);
+}
+
+TEST_F(DiagTest, LocalNamesShowAsWritten) {
+    diagFile("castle.quelta");
+    diagLocalName("lamp@castle", "lamp");
+    diagAt("castle.quelta", 4, "\"%s\" is declared more than once (%s)", Str("lamp@castle"), std::string("lamp@castle"));
+    EXPECT_EQ(flushed(), "queltac: castle.quelta:4: \"lamp\" is declared more than once (lamp)\n");
+}
+
+TEST_F(DiagTest, LongMessagesAreCutAt511Bytes) {
+    diagFile("g.quelta");
+    diagAt("g.quelta", 1, "%s", std::string(2000, 'x'));
+    std::string out = flushed();
+    EXPECT_EQ(out, "queltac: g.quelta:1: " + std::string(511, 'x') + "\n");
+}
+
+}  // namespace
