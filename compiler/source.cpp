@@ -65,9 +65,10 @@ std::string absoluteOf(const std::string& path) {
 }
 
 // Whether a path names something that can be opened for reading as a file. A
-// directory cannot: it would only fail later, when it is read. errno is set on failure.
+// directory cannot: it would only fail later, when it is read. Opening does not wait
+// (for a pipe without a writer, say). errno is set on failure.
 bool openableFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat sb {};
     bool ok = ::fstat(fd, &sb) == 0;

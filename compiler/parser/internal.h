@@ -59,6 +59,11 @@ NodeList parseStmtListUntilBrace();
 Node* parseIfStmt();
 // "{" statements "}" as an N_BLOCK.
 Node* parseBlock();
+// Statement-block nesting (limit 200). parseStmtListUntilBrace enters one level itself; a
+// body whose statements are parsed one by one with parseStmt (a verb's) enters one level
+// around them. blockEnter reports the limit as a syntax error.
+void blockEnter();
+void blockLeave();
 struct OnBlock {
     Str event;
     Node* block;

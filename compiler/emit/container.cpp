@@ -1,0 +1,130 @@
+// The file as a whole: byte buffer, string pool, header, feature word, scrambling.
+#include <cstring>
+
+#include "compiler/diag.h"
+#include "compiler/emit.h"
+#include "compiler/emit/internal.h"
+
+void bb_bytes(ByteBuf& buf, const void* src, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(src);
+    buf.data.insert(buf.data.end(), p, p + n);
+}
+
+void bb_u8(ByteBuf& buf, uint8_t byte) { buf.data.push_back(byte); }
+
+void bb_varint(ByteBuf& buf, uint64_t value) { qfmt::putVarint(buf.data, value); }
+
+void bb_real(ByteBuf& buf, double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int i = 0; i < 8; i++) buf.data.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+}
+
+uint32_t pool_intern(StringPool& pool, std::string_view s) {
+    auto [it, fresh] = pool.index.try_emplace(s, static_cast<uint32_t>(pool.strings.size()));
+    if (fresh) pool.strings.push_back(s);
+    return it->second;
+}
+
+void bcRef(Out& out, Str s) {
+    // An absent string is written as "" (a literal, so the view stays valid).
+    bb_varint(out.buf, pool_intern(out.pool, s.data() ? s : std::string_view("")));
+}
+
+void bcRefOwned(Out& out, std::string s) {
+    auto found = out.pool.index.find(s);
+    if (found != out.pool.index.end()) {
+        bb_varint(out.buf, found->second);
+        return;
+    }
+    const std::string& kept = out.pool.owned.emplace_back(std::move(s));
+    bb_varint(out.buf, pool_intern(out.pool, kept));
+}
+
+const Decl& declOf(const Node* node) {
+    static const Decl none;
+    return node && node->decl ? *node->decl : none;
+}
+
+void emitInternalError(const char* what, int kind) {
+    std::fprintf(diagStream(), "queltac: internal error: %s node type %d has no bytecode\n", what, kind);
+    std::fflush(diagStream());
+    throw CompileExit{2};
+}
+
+uint32_t featureWord(const Out& out, const CollectedGame& game) {
+    using namespace qfmt;
+    uint32_t f = 0;
+    for (const Node* item : game.items) {
+        const Decl& d = declOf(item);
+        if (!d.fixed) f |= FEAT_TAKE;
+        if (d.onUse) f |= FEAT_USE;
+        if (d.onOpen || d.onClose) f |= FEAT_OPEN;
+        if (d.text || d.onRead) f |= FEAT_READ;
+        if (d.onSearch) f |= FEAT_SEARCH;
+        if (d.container) f |= FEAT_CONTAINER;
+        if (d.weapon || d.armor) f |= FEAT_EQUIP;
+        if (d.weapon) f |= FEAT_WEAPON;
+        if (d.armor) f |= FEAT_ARMOR;
+    }
+
+    auto anySuggest = [](const NodeList& npcs) {
+        for (const Node* npc : npcs)
+            for (const Node* topic : declOf(npc).topics)
+                if (topic->truth) return true;
+        return false;
+    };
+    if (!game.npcs.empty()) f |= FEAT_PEOPLE;
+    if (!game.enemies.empty()) f |= FEAT_ENEMIES;
+    if (anySuggest(game.npcs)) f |= FEAT_SUGGEST;
+    bool anyExit = false;
+    // Rooms (questions included) and vehicles can hold people and creatures.
+    auto scanHolder = [&](const Node* holder) {
+        const Decl& d = declOf(holder);
+        if (!d.npcs.empty() || !d.npcNames.empty()) f |= FEAT_PEOPLE;
+        if (!d.enemies.empty()) f |= FEAT_ENEMIES;
+        if (anySuggest(d.npcs)) f |= FEAT_SUGGEST;
+    };
+    for (const Node* place : game.places) {
+        scanHolder(place);
+        if (!place->items.empty()) anyExit = true;
+    }
+    for (const Node* vehicle : game.vehicles) scanHolder(vehicle);
+
+    if ((f & FEAT_ENEMIES) || out.sawHpChange) f |= FEAT_HP;
+    if (out.sawScoreWrite || (game.player && declOf(game.player).hasScore)) f |= FEAT_SCORE;
+    if (!anyExit) f |= FEAT_NO_EXITS;
+    if (game.hideTurns) f |= FEAT_HIDE_TURNS;
+    if (game.hideHp) f |= FEAT_HIDE_HP;
+    if (game.hideAttack) f |= FEAT_HIDE_ATTACK;
+    if (game.hideDefense) f |= FEAT_HIDE_DEFENSE;
+    if (game.hideScore) f |= FEAT_HIDE_SCORE;
+    if (game.hideEquipped) f |= FEAT_HIDE_EQUIPPED;
+    if (!game.vehicles.empty()) f |= FEAT_VEHICLES;
+    return f;
+}
+
+std::vector<uint8_t> emitImage(const CollectedGame& game, const Node* program) {
+    Out out;
+    emitSections(out, game, program);
+
+    ByteBuf file;
+    file.data.reserve(256 + out.buf.data.size());
+    bb_bytes(file, qfmt::MAGIC, 4);
+    bb_u8(file, static_cast<uint8_t>(qfmt::FORMAT_VERSION));
+    bb_varint(file, featureWord(out, game));
+    bb_varint(file, out.pool.strings.size());
+    for (std::string_view s : out.pool.strings) {
+        bb_varint(file, s.size());
+        bb_bytes(file, s.data(), s.size());
+    }
+    bb_bytes(file, out.buf.data.data(), out.buf.data.size());
+    return std::move(file.data);
+}
+
+std::vector<uint8_t> compileToBytecode(Node* program) {
+    CollectedGame game = collectGame(program);
+    std::vector<uint8_t> image = emitImage(game, program);
+    qfmt::scramble(image.data(), image.size());
+    return image;
+}

@@ -1,0 +1,250 @@
+// Helpers for the parser's unit tests: lex and parse a snippet with the error path
+// armed, capture the diagnostics, and print trees in a compact form.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "compiler/diag.h"
+#include "compiler/lexer.h"
+#include "compiler/parser.h"
+#include "compiler/parser/internal.h"
+
+namespace parsetest {
+
+inline const char* kindName(NodeKind k) {
+    static const char* const names[] = {
+    "PROGRAM",
+    "TITLE",
+    "START",
+    "FLAG",
+    "ROOM",
+    "QUESTION",
+    "ITEM",
+    "NPC",
+    "EXIT",
+    "BLOCK",
+    "PLAYER",
+    "ON_DEATH",
+    "ENEMY",
+    "DESC_WHEN",
+    "ON_TURN",
+    "SEED",
+    "STATUS",
+    "REPEAT",
+    "WHILE",
+    "BREAK",
+    "CONTINUE",
+    "STAT",
+    "INCLUDE",
+    "SCENE",
+    "INTRO",
+    "VERB",
+    "NUMBER",
+    "STRING",
+    "TRUTH",
+    "NAME",
+    "NOT",
+    "AND",
+    "OR",
+    "HAS",
+    "HERE",
+    "ALIVE",
+    "EHP",
+    "MAXEHP",
+    "ROOMTITLE",
+    "ISOPEN",
+    "RANDOM",
+    "CHANCE",
+    "ONEOF",
+    "NOUN_IS",
+    "OTHER_IS",
+    "TONUMBER",
+    "ISNUMBER",
+    "ISINT",
+    "NOUN_IS_NPC",
+    "OTHER_IS_NPC",
+    "NOUN_IS_ENEMY",
+    "OTHER_IS_ENEMY",
+    "MEANS",
+    "NPCHERE",
+    "NPCIN",
+    "ROOMOF",
+    "CALL",
+    "EXITCOUNT",
+    "EXITNAME",
+    "EXITTO",
+    "EXITOPEN",
+    "REGIONOF",
+    "ITEMCOUNT",
+    "ITEMNAME",
+    "NPCCOUNT",
+    "NPCNAME",
+    "ENEMYCOUNT",
+    "ENEMYNAME",
+    "IFEXPR",
+    "BINOP",
+    "SUBSCRIPT",
+    "COUNT",
+    "COUNT_HERE",
+    "FIELD",
+    "REMOVE_ALL",
+    "REFUSE",
+    "SET_FIELD",
+    "PROC",
+    "DO",
+    "GROUP",
+    "REGION",
+    "VEHICLE",
+    "SIZE",
+    "ROWSCOLS",
+    "GROW",
+    "HELP_SHOWHIDE",
+    "FLAGREF",
+    "SET_FLAGREF",
+    "HAS_FLAG",
+    "LET",
+    "OPEN_EXIT",
+    "CLOSE_EXIT",
+    "SHUFFLE",
+    "PASS",
+    "RESET_TURN",
+    "RESET_ELAPSED",
+    "SORT",
+    "PAD",
+    "MATH1",
+    "MATH2",
+    "TEXT1",
+    "CONTAINS",
+    "SUBSTR",
+    "EQUIPPED",
+    "MEMBER_HERE",
+    "LIST",
+    "IN",
+    "SPLIT",
+    "JOIN",
+    "AT",
+    "APPEND",
+    "REPLACE",
+    "INDEX",
+    "IS_HERE",
+    "MEMBER",
+    "SET",
+    "PRINT",
+    "IF",
+    "SPAWN",
+    "REMOVE",
+    "GOTO",
+    "FINISH",
+    "HEAL",
+    "HURT",
+    "PLAY",
+    "MOVE",
+    "PROVOKE",
+    "EQUIP",
+    "UNEQUIP",
+    "RETURN",
+    "SET_EHP",
+    "SET_MAXEHP",
+    "SET_COUNT",
+    "SET_COUNT_HERE",
+    "BOARD",
+    "DISEMBARK",
+    "ENUM",
+    "RECORD"
+    };
+    static_assert(sizeof(names) / sizeof(names[0]) == N_KIND_COUNT);
+    return names[k];
+}
+
+inline std::string numberText(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+// (KIND name .text @place where=w #number ! slots... [items]); operators print as (op a b),
+// literals and bare names as themselves. Absent slots before a present one print as _.
+inline std::string dump(const Node* n) {
+    if (!n) return "_";
+    switch (n->kind) {
+        case N_NUMBER: return numberText(n->number);
+        case N_STRING: return "\"" + std::string(n->text) + "\"";
+        case N_TRUTH: return n->truth ? "true" : "false";
+        case N_NAME: return std::string(n->name);
+        case N_BINOP: return "(" + std::string(n->op) + " " + dump(n->a) + " " + dump(n->b) + ")";
+        default: break;
+    }
+    std::string s = "(";
+    s += kindName(n->kind);
+    if (n->name.data()) s += " " + std::string(n->name);
+    if (n->text.data()) s += " ." + std::string(n->text);
+    if (n->place.data()) s += " @" + std::string(n->place);
+    if (n->where.data()) s += " where=" + std::string(n->where);
+    if (n->ofRecord.data()) s += " of=" + std::string(n->ofRecord);
+    if (n->number != 0) s += " #" + numberText(n->number);
+    if (n->truth) s += " !";
+    const Node* slots[] = {n->a, n->b, n->c, n->d};
+    int last = -1;
+    for (int i = 0; i < 4; i++)
+        if (slots[i]) last = i;
+    for (int i = 0; i <= last; i++) s += " " + dump(slots[i]);
+    if (n->dynName) s += " dyn=" + dump(n->dynName);
+    if (n->dynPlace) s += " dp=" + dump(n->dynPlace);
+    if (n->placeIndex) s += " pi=" + dump(n->placeIndex);
+    if (!n->items.empty()) {
+        s += " [";
+        for (size_t i = 0; i < n->items.size(); i++) s += (i ? " " : "") + dump(n->items[i]);
+        s += "]";
+    }
+    return s + ")";
+}
+
+struct Parsed {
+    Node* node = nullptr;
+    bool failed = false;     // the error path was taken
+    bool atEnd = false;      // every token was consumed
+    std::string messages;    // every diagnostic printed, one per line
+    TokenList toks;
+};
+
+// Parses `src` with `f` (a declaration-level recovery point is armed, so a syntax error
+// throws ParseBail here) and flushes the diagnostics into `messages`.
+inline Parsed parseWith(const std::string& src, const std::function<Node*()>& f) {
+    Parsed r;
+    diagReset();
+    parserReset();
+    r.toks = lex(src, "t.quelta");
+    diagFile("t.quelta");
+    ps().toks = &r.toks;
+    ps().bailReady = true;
+    try {
+        r.node = f();
+    } catch (const ParseBail&) {
+        r.failed = true;
+    }
+    r.atEnd = cur().kind == Token::END;
+    std::FILE* out = std::tmpfile();
+    diagSetStream(out);
+    diagFlush();
+    std::fflush(out);
+    std::rewind(out);
+    char buf[4096];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, out)) > 0) r.messages.append(buf, got);
+    std::fclose(out);
+    diagSetStream(nullptr);
+    parserReset();
+    diagReset();
+    return r;
+}
+
+// The message of a single error, without the "queltac: file:line: " prefix.
+inline std::string firstMessage(const Parsed& r) {
+    std::string m = r.messages.substr(0, r.messages.find('\n'));
+    size_t cut = m.find(": ", m.find("t.quelta:"));
+    return cut == std::string::npos ? m : m.substr(cut + 2);
+}
+
+}  // namespace parsetest
