@@ -1,0 +1,449 @@
+// Applying a rename set to declarations, statements and expressions. Used by the
+// local-name pass (one file's `local` names) and the hull-room pass (one vehicle's rooms).
+//
+// The mangled form of a name is the same whatever its category ("%s@%s" for local names),
+// so a construct that may name several kinds of thing is renamed when its name is one
+// of those kinds; which kind it is stays the checker's business.
+
+#include <initializer_list>
+
+#include "compiler/passes/internal.h"
+
+namespace {
+
+struct Renamer {
+    const RenameSet& set;
+
+    // Rewrite `slot` by the first category (in order) whose table holds it.
+    void rid(Str& slot, std::initializer_list<int> categories) const {
+        if (slot.empty()) return;
+        for (int c : categories) {
+            Str to = set.find(c, slot);
+            if (to.data()) {
+                slot = to;
+                return;
+            }
+        }
+    }
+
+    // A vehicle name, possibly a series member ("car#2"): the base name follows the places
+    // table and the member suffix is kept.
+    Str vehicleName(Str name) const {
+        Str to = set.find(REN_PLACES, name);
+        if (to.data()) return to;
+        size_t hash = name.find('#');
+        if (hash == Str::npos || hash == 0) return Str();
+        to = set.find(REN_PLACES, name.substr(0, hash));
+        if (!to.data()) return Str();
+        return keepf("%s%s", cstr(to), cstr(name.substr(hash)));
+    }
+
+    // A place name. In the local pass a room of a hull ("ship.deck", "ship#1.deck")
+    // follows its vehicle when the vehicle was renamed.
+    void ridPlace(Str& slot) const {
+        if (slot.empty()) return;
+        Str to = set.find(REN_PLACES, slot);
+        if (to.data()) {
+            slot = to;
+            return;
+        }
+        if (!set.local) return;
+        size_t dot = slot.find('.');
+        if (dot == Str::npos || dot == 0) return;
+        Str vehicle = vehicleName(slot.substr(0, dot));
+        if (vehicle.data()) slot = keepf("%s%s", cstr(vehicle), cstr(slot.substr(dot)));
+    }
+
+    // The name of a name reference: when the thing is named by a run-time value, `name`
+    // holds the keyword (item, npc, ...) and is left alone.
+    void ridRef(Node* n, std::initializer_list<int> categories) const {
+        if (!n->dynName) rid(n->name, categories);
+    }
+    void ridPlaceRef(Node* n) const {
+        if (!n->dynPlace) ridPlace(n->place);
+    }
+
+    void list(const NodeList& nodes) const {
+        for (Node* n : nodes) walk(n);
+    }
+
+    // Expressions, statements and blocks.
+    void walk(Node* n) const {
+        if (!n) return;
+        walk(n->dynName);
+        walk(n->dynPlace);
+        walk(n->placeIndex);
+        switch (n->kind) {
+        case N_NAME:
+        case N_ROWSCOLS:
+            rid(n->name, {REN_VALUES});
+            break;
+        case N_SUBSCRIPT:
+            rid(n->name, {REN_VALUES});
+            walk(n->a);
+            walk(n->b);
+            break;
+        case N_HAS:
+        case N_HERE:
+        case N_ISOPEN:
+        case N_NOUN_IS:
+        case N_OTHER_IS:
+        case N_COUNT:
+        case N_COUNT_HERE:
+            ridRef(n, {REN_ITEMS});
+            walk(n->b);
+            break;
+        case N_MEANS:
+            ridRef(n, {REN_ITEMS, REN_NPCS, REN_ENEMIES});
+            walk(n->b);
+            break;
+        case N_ALIVE:
+        case N_EHP:
+        case N_NOUN_IS_ENEMY:
+        case N_OTHER_IS_ENEMY:
+            ridRef(n, {REN_ENEMIES});
+            walk(n->b);
+            break;
+        case N_NOUN_IS_NPC:
+        case N_OTHER_IS_NPC:
+        case N_NPCHERE:
+            ridRef(n, {REN_NPCS});
+            walk(n->b);
+            break;
+        case N_NPCIN:
+            ridRef(n, {REN_NPCS});
+            ridPlaceRef(n);
+            walk(n->b);
+            break;
+        case N_ROOMOF:
+        case N_IS_HERE:
+            ridRef(n, {REN_ITEMS, REN_NPCS, REN_ENEMIES, REN_PLACES});
+            walk(n->b);
+            break;
+        case N_FIELD:
+            ridRef(n, {REN_ITEMS, REN_ENEMIES, REN_VALUES, REN_PLACES});
+            walk(n->b);
+            break;
+        case N_SIZE:
+            // size(group(e)) keeps its inner expression as written.
+            rid(n->name, {REN_ITEMS, REN_NPCS, REN_ENEMIES, REN_PLACES, REN_VALUES});
+            break;
+        case N_CALL:
+            rid(n->name, {REN_PROCS});
+            list(n->items);
+            break;
+        case N_EXITCOUNT:
+        case N_EXITNAME:
+        case N_EXITTO:
+        case N_EXITOPEN:
+        case N_REGIONOF:
+        case N_ITEMCOUNT:
+        case N_ITEMNAME:
+        case N_NPCCOUNT:
+        case N_NPCNAME:
+        case N_ENEMYCOUNT:
+        case N_ENEMYNAME:
+            ridPlaceRef(n);
+            walk(n->a);
+            break;
+        case N_ONEOF:
+            list(n->items);
+            break;
+        case N_LIST:
+            // List literals keep their names as written.
+            break;
+        case N_BINOP:
+            // aboard(v) was parsed into playervehicle == "v".
+            if (set.local && n->op == "==" && n->a && n->a->kind == N_NAME && !n->a->dynName &&
+                n->a->name == "playervehicle" && n->b && n->b->kind == N_STRING) {
+                Str to = vehicleName(n->b->text);
+                if (to.data()) n->b->text = to;
+            }
+            walk(n->a);
+            walk(n->b);
+            break;
+        case N_BLOCK:
+            walk(n->a);
+            list(n->items);
+            break;
+        case N_REPEAT:
+        case N_WHILE:
+            walk(n->a);
+            walk(n->b);
+            break;
+        case N_IF:
+            walk(n->a);
+            walk(n->b);
+            walk(n->c);
+            break;
+        case N_REMOVE_ALL:
+        case N_OPEN_EXIT:
+            ridPlaceRef(n);
+            break;
+        case N_GOTO:
+            if (!n->dynPlace) ridPlace(n->name);
+            break;
+        case N_SET:
+            rid(n->name, {REN_VALUES});
+            walk(n->a);
+            walk(n->b);
+            walk(n->c);
+            list(n->items);
+            break;
+        case N_SET_FLAGREF:
+            walk(n->a);
+            walk(n->b);
+            walk(n->c);
+            walk(n->d);
+            list(n->items);
+            break;
+        case N_SET_FIELD:
+            ridRef(n, {REN_ITEMS, REN_ENEMIES, REN_VALUES});
+            walk(n->b);
+            walk(n->a);
+            list(n->items);
+            break;
+        case N_GROW:
+        case N_SHUFFLE:
+            rid(n->name, {REN_VALUES});
+            break;
+        case N_SORT:
+            rid(n->name, {REN_VALUES});
+            rid(n->place, {REN_VALUES});
+            break;
+        case N_DO:
+            rid(n->name, {REN_PROCS});
+            list(n->items);
+            break;
+        case N_PLAY:
+            rid(n->name, {REN_SCENES});
+            break;
+        case N_SPAWN:
+        case N_REMOVE:
+            // The destination of spawn and remove keeps its place name as written.
+            ridRef(n, {REN_ITEMS, REN_NPCS, REN_ENEMIES, REN_PLACES});
+            walk(n->b);
+            break;
+        case N_MOVE:
+            ridRef(n, {REN_ITEMS, REN_NPCS, REN_ENEMIES, REN_PLACES});
+            ridPlaceRef(n);
+            walk(n->b);
+            break;
+        case N_PROVOKE:
+            ridRef(n, {REN_ENEMIES});
+            walk(n->b);
+            break;
+        case N_EQUIP:
+        case N_UNEQUIP:
+            ridRef(n, {REN_ITEMS});
+            walk(n->b);
+            break;
+        case N_SET_COUNT:
+        case N_SET_COUNT_HERE:
+            ridRef(n, {REN_ITEMS});
+            walk(n->a);
+            walk(n->b);
+            break;
+        case N_CLOSE_EXIT:
+            break;
+        default:
+            // Everything else (among them roomtitle, maxehp, equipped, member_here, board,
+            // set ehp and set maxehp, whose names stay as written) only has operands.
+            walk(n->a);
+            walk(n->b);
+            walk(n->c);
+            walk(n->d);
+            break;
+        }
+    }
+
+    void lengths(Node* d) const {
+        walk(d->length);
+        walk(d->columns);
+    }
+
+    void npc(Node* n) const {
+        if (!n) return;
+        lengths(n);
+        if (!n->decl) return;
+        Decl& d = *n->decl;
+        walk(d.title);
+        walk(d.dialogue);
+        walk(d.examine);
+        list(d.aliases);
+        walk(d.onTalk);
+        for (Node* t : d.topics) walk(t);
+        walk(d.otherwise);
+    }
+
+    void enemy(Node* n) const {
+        if (!n) return;
+        lengths(n);
+        if (!n->decl) return;
+        Decl& d = *n->decl;
+        walk(d.title);
+        walk(d.examine);
+        list(d.aliases);
+        walk(d.ambush);
+        walk(d.retaliates);
+        walk(d.hostile);
+        walk(d.hp);
+        walk(d.attack);
+        walk(d.defense);
+        walk(d.onDefeat);
+        walk(d.onAttack);
+        walk(d.onTurn);
+    }
+
+    void names(StrList& names, std::initializer_list<int> categories) const {
+        for (Str& s : names) rid(s, categories);
+    }
+
+    void descriptions(Decl& d) const {
+        walk(d.title);
+        walk(d.description);
+        for (Node* w : d.descWhen) {
+            if (!w) continue;
+            walk(w->a);
+            walk(w->b);
+        }
+    }
+
+    void room(Node* n) const {
+        for (Node* e : n->items) {
+            if (!e) continue;
+            walk(e->dynPlace);
+            walk(e->placeIndex);
+            ridPlaceRef(e);
+            walk(e->a);
+            walk(e->c);
+            walk(e->b);
+            walk(e->d);
+        }
+        if (!n->decl) return;
+        Decl& d = *n->decl;
+        names(d.itemNames, {REN_ITEMS});
+        names(d.npcNames, {REN_NPCS});
+        descriptions(d);
+        walk(d.darkIf);
+        walk(d.seesOutIf);
+        walk(d.reachesOutIf);
+        walk(d.reachesOutElse);
+        for (Node* p : d.npcs) npc(p);
+        for (Node* e : d.enemies) enemy(e);
+        walk(d.onEnter);
+        walk(d.onExit);
+        walk(d.onTurn);
+    }
+
+    // A top-level vehicle. Its hull rooms, examine:, steer: words, aliases, and the
+    // people and creatures in it keep their names as written.
+    void vehicle(Node* n) const {
+        lengths(n);
+        if (!n->decl) return;
+        Decl& d = *n->decl;
+        names(d.itemNames, {REN_ITEMS});
+        descriptions(d);
+        walk(d.boardsIf);
+        walk(d.boardsElse);
+        walk(d.movesIf);
+        walk(d.movesElse);
+        walk(d.reachesOutIf);
+        walk(d.reachesOutElse);
+        walk(d.sealedIf);
+        walk(d.bareIf);
+        list(d.disembark);
+        walk(d.onEnter);
+        walk(d.onExit);
+        walk(d.onTurn);
+        walk(d.onArrive);
+    }
+
+    // An item's equip and unequip blocks, its four guards, uses: and empty: keep their
+    // names as written.
+    void item(Node* n) const {
+        if (!n->decl) return;
+        Decl& d = *n->decl;
+        names(d.contents, {REN_ITEMS});
+        walk(d.title);
+        walk(d.count);
+        walk(d.plural);
+        walk(d.damage);
+        walk(d.defense);
+        walk(d.opensIf);
+        walk(d.opensElse);
+        list(d.aliases);
+        walk(d.examine);
+        walk(d.text);
+        walk(d.onTake);
+        walk(d.onDrop);
+        walk(d.onUse);
+        walk(d.onOpen);
+        walk(d.onClose);
+        walk(d.onRead);
+        walk(d.onSearch);
+        walk(d.onTurn);
+    }
+
+    void decl(Node* n) const {
+        if (!n) return;
+        switch (n->kind) {
+        case N_START:
+            ridPlace(n->name);
+            break;
+        case N_INTRO:
+            rid(n->name, {REN_SCENES});
+            break;
+        case N_FLAG:
+            lengths(n);
+            walk(n->a);
+            break;
+        case N_ON_DEATH:
+        case N_ON_TURN:
+        case N_PROC:
+        case N_SCENE:
+            list(n->items);
+            break;
+        case N_VERB:
+            if (n->decl) walk(n->decl->free);
+            list(n->items);
+            break;
+        case N_GROUP:
+            for (Node* m : n->items)
+                if (m) rid(m->name, {REN_ITEMS, REN_NPCS, REN_ENEMIES, REN_PLACES});
+            break;
+        case N_REGION:
+            for (Node* m : n->items)
+                if (m) ridPlace(m->name);
+            if (n->decl) {
+                walk(n->decl->onEnter);
+                walk(n->decl->onExit);
+                walk(n->decl->onTurn);
+            }
+            break;
+        case N_ITEM:
+            item(n);
+            break;
+        case N_NPC:
+            npc(n);
+            break;
+        case N_ENEMY:
+            enemy(n);
+            break;
+        case N_ROOM:
+            room(n);
+            break;
+        case N_VEHICLE:
+            vehicle(n);
+            break;
+        default:
+            // Questions, the player, stats, status, records, enums and the one-line
+            // settings keep their names as written.
+            break;
+        }
+    }
+};
+
+}  // namespace
+
+void sDecl(const RenameSet& set, Node* decl) { Renamer{set}.decl(decl); }
