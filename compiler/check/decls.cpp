@@ -831,6 +831,7 @@ void checkDeclarations(Node* program) {
     c.verbRules();
 }
 
-// The declaration rules join validate once the declaration parser is in: until then every
-// compile would stop at "no start".
-int validate(Node* program) { return checkReferences(program); }
+int validate(Node* program) {
+    checkDeclarations(program);
+    return checkReferences(program);
+}
