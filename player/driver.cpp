@@ -1,4 +1,171 @@
+// queltaplay's entry: locale check, command line, loading the game.
 #include "player/driver.h"
 
-// Placeholder until the player's driver lands.
-int queltaplayMain(int, char**) { return 1; }
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/format.h"
+#include "player/decode.h"
+#include "player/runtime/value.h"
+
+#ifndef QUELTA_VERSION
+#define QUELTA_VERSION "1.2.0"
+#endif
+#ifndef QUELTA_BUGS_URL
+#define QUELTA_BUGS_URL "https://quelta.example.org/issues"
+#endif
+
+namespace {
+
+struct PlayArgs {
+    std::vector<std::string> commands;       // -c, in order
+    std::optional<std::string> completeLine;  // the last -C
+    std::optional<std::string> gamePath;
+};
+
+void printUsage(FILE* out, const char* argv0) {
+    const char* prog = argv0 ? argv0 : "queltaplay";
+    if (const char* slash = std::strrchr(prog, '/')) prog = slash + 1;
+    std::fprintf(out,
+                 "Usage: %s [options] <game.queltab>\n"
+                 "\n"
+                 "Play a compiled Quelta text adventure in a terminal.\n"
+                 "\n"
+                 "Options:\n"
+                 "  -c, --command <text>  Play one command and carry on.  May be given many times;\n"
+                 "                        they run in order and the program exits after the last.\n"
+                 "  -C, --complete <text> Print what TAB would offer for that half-typed line,\n"
+                 "                        one candidate per line, and exit.  Any -c runs first,\n"
+                 "                        so the answer is for the game as those commands left it.\n"
+                 "  -h, --help            Display this information and exit.\n"
+                 "  -v, --version         Display version and licence information and exit.\n"
+                 "\n"
+                 "With no -c, commands are read from standard input until QUIT or end of input,\n"
+                 "so a game can be played by hand or driven from a file.  Type HELP inside a game\n"
+                 "for the commands that game understands.\n"
+                 "\n"
+                 "Report bugs at <%s>.\n",
+                 prog, QUELTA_BUGS_URL);
+}
+
+void printVersion() {
+    std::printf("queltaplay %s (reads bytecode format %d)\n", QUELTA_VERSION, qfmt::FORMAT_VERSION);
+    std::printf(
+        "Copyright (C) The Quelta developers.\n"
+        "This program is free software: you may use, copy, change and share it under the\n"
+        "terms of its licence, which comes with the source.  There is NO WARRANTY, to the\n"
+        "extent permitted by law.\n");
+}
+
+// Scans the arguments; returns an exit status when the run ends here.
+std::optional<int> scanArgs(int argc, char** argv, PlayArgs& args) {
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        if (!std::strcmp(a, "-c") || !std::strcmp(a, "--command")) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "queltaplay: %s needs a command after it\n", a);
+                return 1;
+            }
+            args.commands.emplace_back(argv[++i]);
+        } else if (!std::strcmp(a, "-C") || !std::strcmp(a, "--complete")) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "queltaplay: %s needs a line after it\n", a);
+                return 1;
+            }
+            args.completeLine = argv[++i];
+        } else if (!std::strcmp(a, "-h") || !std::strcmp(a, "--help")) {
+            printUsage(stdout, argv[0]);
+            return 0;
+        } else if (!std::strcmp(a, "-v") || !std::strcmp(a, "--version")) {
+            printVersion();
+            return 0;
+        } else if (a[0] == '-' && a[1] != '\0') {
+            std::fprintf(stderr, "queltaplay: unknown option \"%s\"\n", a);
+            printUsage(stderr, argv[0]);
+            return 1;
+        } else if (!args.gamePath) {
+            args.gamePath = a;
+        } else {
+            std::fprintf(stderr,
+                         "queltaplay: one game at a time (already playing \"%s\", then given \"%s\")\n",
+                         args.gamePath->c_str(), a);
+            return 1;
+        }
+    }
+    if (!args.gamePath) {
+        std::fprintf(stderr, "queltaplay: no game to play\n");
+        printUsage(stderr, argc > 0 ? argv[0] : nullptr);
+        return 1;
+    }
+    return std::nullopt;
+}
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+// Reads the whole game file; on failure prints the message and returns false.
+bool readGameFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    if (!f) {
+        std::fprintf(stderr, "queltaplay: cannot open \"%s\"\n", path.c_str());
+        return false;
+    }
+    long length = -1;
+    if (std::fseek(f.get(), 0, SEEK_END) == 0) length = std::ftell(f.get());
+    bool ok = length >= 0 && std::fseek(f.get(), 0, SEEK_SET) == 0;
+    if (ok) {
+        try {
+            bytes.resize(static_cast<size_t>(length));
+        } catch (const std::exception&) {
+            ok = false;
+        }
+    }
+    if (ok && length > 0)
+        ok = std::fread(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+    if (!ok) {
+        std::fprintf(stderr, "queltaplay: cannot read \"%s\"\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+int run(int argc, char** argv) {
+    if (!queltaPinNumericLocale()) {
+        std::fprintf(stderr,
+                     "queltaplay: this machine's numeric locale does not write \".\" for a decimal "
+                     "point, so numbers would be read and written wrongly. Refusing to run.\n");
+        return 1;
+    }
+    PlayArgs args;
+    try {
+        args.commands.reserve(static_cast<size_t>(argc > 0 ? argc : 0));
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "queltaplay: out of memory\n");
+        return 1;
+    }
+    if (std::optional<int> status = scanArgs(argc, argv, args)) return *status;
+
+    std::vector<uint8_t> bytes;
+    if (!readGameFile(*args.gamePath, bytes)) return 1;
+    G = decodeGame(bytes.data(), bytes.size());
+
+    // Play comes with the world engine; until then a loaded game simply ends the run.
+    gameFree(G);
+    return 0;
+}
+
+}  // namespace
+
+int queltaplayMain(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const PlayerExit& e) {
+        return e.status;
+    }
+}

@@ -1,0 +1,331 @@
+// The bytecode reader and the loaded game.
+//
+// decodeGame turns the bytes of a .queltab file into one read-only Game. Every text field
+// of the loaded records points into the game's string pool (NUL-terminated, shared by
+// many fields, owned by the Game); a null text means the source gave none. Every Expr
+// and Stmt belongs to the Game too. Everything is released by gameFree.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "player/runtime/value.h"
+
+// Thrown once a message that ends the player has been printed; main returns the status.
+struct PlayerExit {
+    int status;
+};
+
+// One loaded expression (a prefix-coded tree in the file). Fields a tag does not use stay
+// zero or null.
+struct Expr {
+    int kind = 0;                // the tag
+    double num = 0;              // number literals
+    const char* name = nullptr;  // name, text, callee or place text
+    const char* prop = nullptr;  // field name of a field read
+    int truth = 0;               // truth literal
+    int op = 0;                  // operator or function index
+    Expr* a = nullptr;           // operands, first to third; member forms: the member index
+    Expr* b = nullptr;
+    Expr* c = nullptr;
+    Expr* arg = nullptr;         // argument of kind(<expr>), or of a place keyword
+    Expr* placeArg = nullptr;    // place argument of npcin
+    std::vector<Expr*> items;    // oneof, list literal elements, call arguments
+};
+
+struct Stmt {
+    int kind = 0;
+    const char* name = nullptr;   // target, callee, scene, flag or exit name
+    const char* prop = nullptr;   // field name of a field assignment
+    int mode = 0;                 // remove: 1 for remove all; help: 1 show, 0 hide
+    int moveWhere = 0;            // move: the where byte
+    int inVehicle = 0;            // where-clause named the vehicle
+    const char* place = nullptr;  // where-clause place, exit target, sort key, move place
+    Expr* value = nullptr;        // value, condition or single operand
+    Expr* index1 = nullptr;
+    Expr* index2 = nullptr;
+    std::vector<Expr*> args;      // call arguments
+    std::vector<Expr*> subs;      // subscript list
+    Expr* nth = nullptr;          // member index; group index of goto
+    Expr* arg = nullptr;          // argument of kind(<expr>); flag-name expression
+    Expr* placeArg = nullptr;
+    std::vector<Stmt*> body;      // loop body, then-branch
+    std::vector<Stmt*> elseBody;
+    int hasElse = 0;
+    int notInventory = 0;         // where-clause was not the inventory
+    int hasValue = 0;             // return with a value
+};
+
+// A statement list; present is 0 when the source did not write the block.
+struct Block {
+    std::vector<Stmt*> stmts;
+    int present = 0;
+};
+
+struct CondText {
+    Expr* cond = nullptr;
+    Expr* text = nullptr;
+};
+
+struct Stat {
+    const char* name = nullptr;
+    double max = 0;
+    double start = 0;
+    Expr* label = nullptr;
+};
+
+struct Scene {
+    const char* name = nullptr;
+    std::vector<Expr*> lines;
+};
+
+struct Verb {
+    const char* name = nullptr;
+    StrVec words;
+    Expr* free = nullptr;
+    Block body;
+    int usesOther = 0;
+};
+
+struct Proc {
+    const char* name = nullptr;
+    Block body;
+    StrVec params;
+};
+
+struct Group {
+    const char* name = nullptr;
+    StrVec members;
+};
+
+struct Region {
+    const char* name = nullptr;
+    StrVec rooms;
+    Block onEnter, onExit, onTurn;
+};
+
+struct Flag {
+    const char* name = nullptr;
+    int slotCount = 0;
+    int columns = 0;
+    int shape = 0;  // 0 scalar, 1 row [n], 2 table [r][c], 3 growing row, 4 growing table
+    Value initial;
+    std::vector<Value> slots;  // slotCount copies of initial
+};
+
+struct Exit {
+    const char* direction = nullptr;
+    const char* target = nullptr;  // room name, place keyword, or "" for a block exit
+    Expr* targetArg = nullptr;
+    Expr* guard = nullptr;
+    Expr* targetIndex = nullptr;
+    Expr* refusal = nullptr;
+    Block refusalBlock;
+    Block goBlock;
+};
+
+struct Topic {
+    StrVec words;
+    Block body;
+    int suggest = 0;
+    Expr* when = nullptr;
+};
+
+struct Npc {
+    const char* name = nullptr;
+    Expr* title = nullptr;
+    std::vector<Expr*> aliases;
+    Expr* dialogue = nullptr;
+    Expr* examine = nullptr;
+    Block onTalk;
+    std::vector<Topic> topics;
+    Block otherwise;
+};
+
+struct Enemy {
+    const char* name = nullptr;
+    Expr* title = nullptr;
+    Expr* examine = nullptr;
+    Expr* hp = nullptr;
+    Expr* attack = nullptr;
+    Expr* defense = nullptr;
+    Expr* ambush = nullptr;
+    Expr* retaliates = nullptr;
+    Block onTurn;
+    std::vector<Expr*> aliases;
+    Block onDefeat, onAttack;
+    Expr* hostile = nullptr;
+};
+
+struct Room {  // also every question
+    const char* name = nullptr;
+    Expr* title = nullptr;
+    Expr* description = nullptr;
+    Expr* darkIf = nullptr;
+    std::vector<CondText> whenTexts;
+    std::vector<Exit> exits;
+    StrVec itemNames;              // distinct names, first-listed order
+    std::vector<int> itemCounts;   // how many lines named each of itemNames
+    std::vector<Npc> npcs;
+    StrVec npcNames;
+    std::vector<Enemy> enemies;
+    Block onEnter, onExit, onTurn;
+    int isQuestion = 0;
+    Block onAnswer;
+    const char* hullOf = nullptr;  // "" for an ordinary room, null for a question
+    int controls = 0;
+    Expr* seesOutIf = nullptr;
+    Expr* reachesOutIf = nullptr;
+    Expr* reachesOutElse = nullptr;
+};
+
+struct Item {
+    const char* name = nullptr;
+    Expr* title = nullptr;
+    Expr* examine = nullptr;
+    Expr* text = nullptr;
+    Expr* opensIf = nullptr;
+    int fixed = 0, weapon = 0, armor = 0, open = 0, container = 0;
+    Expr* damage = nullptr;
+    Expr* defense = nullptr;
+    Expr* uses = nullptr;
+    Expr* empty = nullptr;
+    Expr* count = nullptr;
+    std::vector<Expr*> aliases;
+    Expr* plural = nullptr;
+    Block onTake, onDrop, onUse, onOpen, onClose, onRead, onSearch, onTurn, onEquip, onUnequip;
+    int openable = 0;
+    StrVec contents;
+    Expr* opensElse = nullptr;
+    Expr* takesIf = nullptr;
+    Expr* takesElse = nullptr;
+    Expr* dropsIf = nullptr;
+    Expr* dropsElse = nullptr;
+    Expr* equipsIf = nullptr;
+    Expr* equipsElse = nullptr;
+    Expr* unequipsIf = nullptr;
+    Expr* unequipsElse = nullptr;
+};
+
+struct Vehicle {
+    const char* name = nullptr;
+    Expr* title = nullptr;
+    Expr* description = nullptr;
+    Expr* examine = nullptr;
+    std::vector<CondText> whenTexts;
+    const char* parkedIn = nullptr;  // "" when no room declares it
+    Expr* boardsIf = nullptr;
+    Expr* boardsElse = nullptr;
+    Expr* movesIf = nullptr;
+    Expr* movesElse = nullptr;
+    Expr* reachesOutIf = nullptr;
+    Expr* reachesOutElse = nullptr;
+    Expr* sealedIf = nullptr;
+    Expr* bareIf = nullptr;
+    std::vector<Expr*> aliases;
+    std::vector<Expr*> disembarkWords;
+    std::vector<Expr*> steerWords;
+    StrVec itemNames;
+    std::vector<int> itemCounts;
+    Block onEnter, onExit, onTurn, onArrive;
+    const char* entry = nullptr;  // hull room that boarding leads to; "" when none
+    std::vector<Npc> npcs;
+    StrVec npcNames;
+    std::vector<Enemy> enemies;
+};
+
+// Storage for the loaded code trees: fixed chunks, so the nodes never move.
+template <class T> class NodeArena {
+public:
+    T* make() {
+        if (used_ == chunkSize_) {
+            chunkSize_ = chunks_.empty() ? 32 : std::min<size_t>(chunkSize_ * 2, 8192);
+            chunks_.push_back(std::make_unique<T[]>(chunkSize_));
+            used_ = 0;
+        }
+        return &chunks_.back()[used_++];
+    }
+
+private:
+    std::vector<std::unique_ptr<T[]>> chunks_;
+    size_t chunkSize_ = 0, used_ = 0;
+};
+
+struct Game {
+    const char* title = nullptr;
+    const char* startRoom = nullptr;
+    const char* introScene = nullptr;
+    int hasPlayer = 0;
+    double hp = 0, maxHp = 0, attack = 0, defense = 0;
+    int hasScore = 0;
+    double score = 0, maxScore = 0;
+    std::vector<Stat> stats;
+    Block onDeath, onTurn;
+    int hasSeed = 0;
+    double seed = 0;
+    std::vector<Scene> scenes;
+    uint32_t features = 0;
+    std::vector<Verb> verbs;
+    std::vector<Proc> procs;
+    std::vector<Group> groups;
+    std::vector<Region> regions;
+    std::vector<Vehicle> vehicles;
+    std::vector<Flag> flags;
+    std::vector<Room> rooms;
+    std::vector<Item> items;
+    std::vector<Enemy*> enemies;  // inside rooms, then top level, then inside vehicles
+    std::vector<Npc*> npcs;       // same order
+    std::vector<Npc> topNpcs;     // people declared at top level
+    std::vector<Enemy> topEnemies;  // creatures declared at top level
+
+    // Owned storage behind the fields above.
+    std::vector<char> poolText;
+    std::vector<const char*> pool;
+    NodeArena<Expr> exprs;
+    NodeArena<Stmt> stmts;
+
+    // Name -> position of the first record of that name, for the lookups.
+    std::unordered_map<std::string_view, int> roomIndex, itemIndex, npcIndex, enemyIndex,
+        regionIndex, vehicleIndexOf, regionOfRoomIndex;
+
+    Game() = default;
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+};
+
+// The loaded game of this run (set by the driver).
+extern Game* G;
+
+// Loads a game from the bytes of a .queltab file (the caller keeps its buffer). On a
+// format error prints "queltaplay: <message>" to standard error and throws PlayerExit{1}.
+Game* decodeGame(const uint8_t* bytes, size_t length);
+// The same, but a format error returns null and keeps the message for decodeError(). The
+// two format-number refusals still print and throw PlayerExit{1}.
+Game* decodeGameOrNull(const uint8_t* bytes, size_t length);
+// The message of the last failed load, without the program prefix.
+const char* decodeError();
+// Releases a loaded game; null does nothing. Clears G when it was that game.
+void gameFree(Game* game);
+
+struct GameFree {
+    void operator()(Game* g) const { gameFree(g); }
+};
+using GamePtr = std::unique_ptr<Game, GameFree>;
+
+// Lookups: exact, case-sensitive names; the first record of that name in array order.
+// A null game or name gives null.
+Room* findRoom(const Game* game, const char* name);
+Item* findItem(const Game* game, const char* name);
+Npc* findNpc(const Game* game, const char* name);
+Enemy* findEnemy(const Game* game, const char* name);
+Region* findRegion(const Game* game, const char* name);
+Vehicle* findVehicle(const Game* game, const char* name);
+// Name of the first region whose rooms include room; null when none does.
+const char* regionOfRoom(const Game* game, const char* room);
+// Position of the vehicle in G->vehicles, or -1.
+int vehicleIndex(const char* name);
