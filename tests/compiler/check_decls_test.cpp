@@ -630,6 +630,30 @@ TEST_F(CheckDecls, ParametersPeopleAndVerbs) {
     }));
 }
 
+// A large game built by hand. Run alone to time the checks: every lookup goes through
+// tables built once, so this stays far below a second.
+TEST_F(CheckDecls, ManyDeclarations) {
+    Game g;
+    const int n = 8000;
+    for (int i = 0; i < n; i++) {
+        Node* r = g.add(N_ROOM, keepf("r%d", i), 10 + i);
+        g.exit(r, "north", keepf("r%d", (i + 1) % n), 10 + i);
+        r->D().itemNames = {keepf("i%d", i), keepf("i%d", (i + 1) % n)};
+        r->D().npcNames = {keepf("p%d", i)};
+        g.add(N_ITEM, keepf("i%d", i), 10 + i)->D().title = text("a brass key");
+        g.add(N_NPC, keepf("p%d", i), 10 + i);
+        g.flag(keepf("f%d", i), 10 + i);
+        g.add(N_STAT, keepf("s%d", i), 10 + i);
+        Node* v = g.add(N_VERB, keepf("v%d", i), 10 + i);
+        v->D().words = {keepf("w%d", i)};
+    }
+    Node* reg = g.add(N_REGION, "all", 20000);
+    for (int i = 0; i < n; i++) reg->items.push_back(mk(N_NAME, keepf("r%d", i), 20000));
+    g.add(N_ROOM, "r7", 20001);
+    EXPECT_EQ(check(g), Lines{"queltac: g.quelta:20001: room \"r7\" is declared more than once"});
+    EXPECT_EQ(g.prog->items[2 + 6 * 5 + 1]->D().plural->text, "brass keys");
+}
+
 TEST(CheckNames, EngineNameLists) {
     for (Str n : {"hp", "score", "maxscore", "playervehicle", "exitopen", "carried_kinds"}) EXPECT_TRUE(isEngineName(n)) << n;
     for (Str n : {"hp", "playervehicle", "reply", "roomof"}) EXPECT_TRUE(isReservedFlagName(n)) << n;
