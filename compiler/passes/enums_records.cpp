@@ -14,26 +14,29 @@ bool declaresName(const Node* d) {
 }
 
 // Who else uses the name of an enum (or record): a declaration of another kind, or one of
-// the same kind further down.
+// the same kind further down. Only the names of that kind are tracked, so a game with
+// few enums pays one lookup per declaration in a small table.
 struct NameUse {
-    std::unordered_set<Str> others;
-    std::unordered_map<Str, size_t> lastOfKind;
+    struct Use {
+        bool other = false;
+        size_t last = 0;  // index of the last declaration of the kind with this name
+    };
+    std::unordered_map<Str, Use> uses;
 
     NameUse(const NodeList& decls, NodeKind kind) {
-        for (size_t i = 0; i < decls.size(); i++) {
-            const Node* d = decls[i];
-            if (!declaresName(d)) continue;
-            if (d->kind == kind)
-                lastOfKind[d->name] = i;
-            else
-                others.insert(d->name);
+        for (size_t i = 0; i < decls.size(); i++)
+            if (decls[i] && decls[i]->kind == kind) uses[decls[i]->name].last = i;
+        if (uses.empty()) return;
+        for (const Node* d : decls) {
+            if (!declaresName(d) || d->kind == kind) continue;
+            auto it = uses.find(d->name);
+            if (it != uses.end()) it->second.other = true;
         }
     }
 
     bool taken(Str name, size_t index) const {
-        if (others.count(name)) return true;
-        auto it = lastOfKind.find(name);
-        return it != lastOfKind.end() && it->second > index;
+        auto it = uses.find(name);
+        return it != uses.end() && (it->second.other || it->second.last > index);
     }
 };
 

@@ -20,14 +20,18 @@ enum RenameCategory : int {
     REN_SCENES,
     REN_PROCS,
     REN_VALUES,   // flags and stats
+    // Narrower views, for constructs that can only mean one kind of place or value.
+    REN_VEHICLES,      // the vehicles among the places
+    REN_RECORD_FLAGS,  // the flags among the values that hold records
+    REN_SHAPED_FLAGS,  // the flags among the values that have slots
     REN_COUNT
 };
 
 // One table of (from, to) pairs per category; the first pair added for a name wins.
 struct RenameSet {
     std::unordered_map<Str, Str> tables[REN_COUNT];
-    // Set for the local-name pass: a dotted place name ("ship.deck") and the vehicle
-    // name inside an aboard() test follow a renamed vehicle.
+    // Set for the local-name pass: a hull room's name ("ship.deck") and the vehicle name
+    // inside an aboard() test follow a renamed vehicle.
     bool local = false;
 
     void add(int category, Str from, Str to) { tables[category].emplace(from, to); }

@@ -94,6 +94,9 @@ void scopeFile(Node* fileProgram, Str path) {
         registerLocalName(mangled, written);
         // A stat also provides max<stat>.
         if (d->kind == N_STAT) set.add(REN_VALUES, keepf("max%s", cstr(written)), keepf("max%s", cstr(mangled)));
+        if (d->kind == N_VEHICLE) set.add(REN_VEHICLES, written, mangled);
+        if (d->kind == N_FLAG && !d->ofRecord.empty()) set.add(REN_RECORD_FLAGS, written, mangled);
+        if (d->kind == N_FLAG && d->shaped) set.add(REN_SHAPED_FLAGS, written, mangled);
         if (d->kind == N_ITEM || d->kind == N_NPC || d->kind == N_ENEMY) keepWrittenAlias(d, written);
         d->name = mangled;
         renamed = true;

@@ -11,11 +11,56 @@
 
 namespace {
 
-struct Renamer {
+class Renamer {
+public:
+    explicit Renamer(const RenameSet& set) : set(set) {}
+
+private:
     const RenameSet& set;
 
+    // Parameters and `let` locals in scope: inside their reach a plain name means them,
+    // not a flag of the same name.
+    std::unordered_map<Str, int> shadowCount_;
+    std::vector<Str> shadows_;
+
+    bool shadowed(Str name) const {
+        auto it = shadowCount_.find(name);
+        return it != shadowCount_.end() && it->second > 0;
+    }
+    void shadow(Str name) {
+        if (name.empty()) return;
+        shadows_.push_back(name);
+        shadowCount_[name]++;
+    }
+    void unshadowTo(size_t mark) {
+        while (shadows_.size() > mark) {
+            shadowCount_[shadows_.back()]--;
+            shadows_.pop_back();
+        }
+    }
+
+    // A statement list is a scope: a `let` is seen by the statements after it.
+    void statements(const NodeList& stmts) {
+        size_t mark = shadows_.size();
+        for (Node* s : stmts) {
+            walk(s);
+            if (s && s->kind == N_LET) shadow(s->name);
+        }
+        unshadowTo(mark);
+    }
+
+    // A value name. A subscripted one means a flag with slots first, as the checker
+    // reads it; anything else means a parameter or local first.
+    void ridValue(Str& slot, bool subscripted) {
+        if (subscripted && set.find(REN_SHAPED_FLAGS, slot).data()) {
+            rid(slot, {REN_SHAPED_FLAGS});
+            return;
+        }
+        if (!shadowed(slot)) rid(slot, {REN_VALUES});
+    }
+
     // Rewrite `slot` by the first category (in order) whose table holds it.
-    void rid(Str& slot, std::initializer_list<int> categories) const {
+    void rid(Str& slot, std::initializer_list<int> categories) {
         if (slot.empty()) return;
         for (int c : categories) {
             Str to = set.find(c, slot);
@@ -26,21 +71,21 @@ struct Renamer {
         }
     }
 
-    // A vehicle name, possibly a series member ("car#2"): the base name follows the places
-    // table and the member suffix is kept.
-    Str vehicleName(Str name) const {
-        Str to = set.find(REN_PLACES, name);
+    // A vehicle name, possibly a series member ("car#2"): the base name follows the
+    // vehicles table and the member suffix is kept.
+    Str vehicleName(Str name) {
+        Str to = set.find(REN_VEHICLES, name);
         if (to.data()) return to;
         size_t hash = name.find('#');
         if (hash == Str::npos || hash == 0) return Str();
-        to = set.find(REN_PLACES, name.substr(0, hash));
+        to = set.find(REN_VEHICLES, name.substr(0, hash));
         if (!to.data()) return Str();
         return keepf("%s%s", cstr(to), cstr(name.substr(hash)));
     }
 
     // A place name. In the local pass a room of a hull ("ship.deck", "ship#1.deck")
     // follows its vehicle when the vehicle was renamed.
-    void ridPlace(Str& slot) const {
+    void ridPlace(Str& slot) {
         if (slot.empty()) return;
         Str to = set.find(REN_PLACES, slot);
         if (to.data()) {
@@ -56,30 +101,32 @@ struct Renamer {
 
     // The name of a name reference: when the thing is named by a run-time value, `name`
     // holds the keyword (item, npc, ...) and is left alone.
-    void ridRef(Node* n, std::initializer_list<int> categories) const {
+    void ridRef(Node* n, std::initializer_list<int> categories) {
         if (!n->dynName) rid(n->name, categories);
     }
-    void ridPlaceRef(Node* n) const {
+    void ridPlaceRef(Node* n) {
         if (!n->dynPlace) ridPlace(n->place);
     }
 
-    void list(const NodeList& nodes) const {
+    void list(const NodeList& nodes) {
         for (Node* n : nodes) walk(n);
     }
 
     // Expressions, statements and blocks.
-    void walk(Node* n) const {
+    void walk(Node* n) {
         if (!n) return;
         walk(n->dynName);
         walk(n->dynPlace);
         walk(n->placeIndex);
         switch (n->kind) {
         case N_NAME:
+            ridValue(n->name, false);
+            break;
         case N_ROWSCOLS:
             rid(n->name, {REN_VALUES});
             break;
         case N_SUBSCRIPT:
-            rid(n->name, {REN_VALUES});
+            ridValue(n->name, true);
             walk(n->a);
             walk(n->b);
             break;
@@ -117,11 +164,16 @@ struct Renamer {
             break;
         case N_ROOMOF:
         case N_IS_HERE:
-            ridRef(n, {REN_ITEMS, REN_NPCS, REN_ENEMIES, REN_PLACES});
+            ridRef(n, {REN_ITEMS, REN_NPCS, REN_ENEMIES, REN_VEHICLES});
             walk(n->b);
             break;
         case N_FIELD:
-            ridRef(n, {REN_ITEMS, REN_ENEMIES, REN_VALUES, REN_PLACES});
+            // A flag holding a record has fields (unless a parameter or local of that
+            // name holds one); a vehicle names its hull rooms this way.
+            if (shadowed(n->name))
+                ridRef(n, {REN_ITEMS, REN_ENEMIES, REN_VEHICLES});
+            else
+                ridRef(n, {REN_ITEMS, REN_ENEMIES, REN_RECORD_FLAGS, REN_VEHICLES});
             walk(n->b);
             break;
         case N_SIZE:
@@ -164,7 +216,7 @@ struct Renamer {
             break;
         case N_BLOCK:
             walk(n->a);
-            list(n->items);
+            statements(n->items);
             break;
         case N_REPEAT:
         case N_WHILE:
@@ -184,7 +236,7 @@ struct Renamer {
             if (!n->dynPlace) ridPlace(n->name);
             break;
         case N_SET:
-            rid(n->name, {REN_VALUES});
+            ridValue(n->name, n->b != nullptr);
             walk(n->a);
             walk(n->b);
             walk(n->c);
@@ -198,7 +250,10 @@ struct Renamer {
             list(n->items);
             break;
         case N_SET_FIELD:
-            ridRef(n, {REN_ITEMS, REN_ENEMIES, REN_VALUES});
+            if (shadowed(n->name))
+                ridRef(n, {REN_ITEMS, REN_ENEMIES});
+            else
+                ridRef(n, {REN_ITEMS, REN_ENEMIES, REN_RECORD_FLAGS});
             walk(n->b);
             walk(n->a);
             list(n->items);
@@ -221,11 +276,11 @@ struct Renamer {
         case N_SPAWN:
         case N_REMOVE:
             // The destination of spawn and remove keeps its place name as written.
-            ridRef(n, {REN_ITEMS, REN_NPCS, REN_ENEMIES, REN_PLACES});
+            ridRef(n, {REN_ITEMS, REN_NPCS, REN_ENEMIES, REN_VEHICLES});
             walk(n->b);
             break;
         case N_MOVE:
-            ridRef(n, {REN_ITEMS, REN_NPCS, REN_ENEMIES, REN_PLACES});
+            ridRef(n, {REN_ITEMS, REN_NPCS, REN_ENEMIES, REN_VEHICLES});
             ridPlaceRef(n);
             walk(n->b);
             break;
@@ -257,12 +312,12 @@ struct Renamer {
         }
     }
 
-    void lengths(Node* d) const {
+    void lengths(Node* d) {
         walk(d->length);
         walk(d->columns);
     }
 
-    void npc(Node* n) const {
+    void npc(Node* n) {
         if (!n) return;
         lengths(n);
         if (!n->decl) return;
@@ -276,7 +331,7 @@ struct Renamer {
         walk(d.otherwise);
     }
 
-    void enemy(Node* n) const {
+    void enemy(Node* n) {
         if (!n) return;
         lengths(n);
         if (!n->decl) return;
@@ -295,11 +350,11 @@ struct Renamer {
         walk(d.onTurn);
     }
 
-    void names(StrList& names, std::initializer_list<int> categories) const {
+    void names(StrList& names, std::initializer_list<int> categories) {
         for (Str& s : names) rid(s, categories);
     }
 
-    void descriptions(Decl& d) const {
+    void descriptions(Decl& d) {
         walk(d.title);
         walk(d.description);
         for (Node* w : d.descWhen) {
@@ -309,7 +364,7 @@ struct Renamer {
         }
     }
 
-    void room(Node* n) const {
+    void room(Node* n) {
         for (Node* e : n->items) {
             if (!e) continue;
             walk(e->dynPlace);
@@ -338,7 +393,7 @@ struct Renamer {
 
     // A top-level vehicle. Its hull rooms, examine:, steer: words, aliases, and the
     // people and creatures in it keep their names as written.
-    void vehicle(Node* n) const {
+    void vehicle(Node* n) {
         lengths(n);
         if (!n->decl) return;
         Decl& d = *n->decl;
@@ -361,7 +416,7 @@ struct Renamer {
 
     // An item's equip and unequip blocks, its four guards, uses: and empty: keep their
     // names as written.
-    void item(Node* n) const {
+    void item(Node* n) {
         if (!n->decl) return;
         Decl& d = *n->decl;
         names(d.contents, {REN_ITEMS});
@@ -385,7 +440,8 @@ struct Renamer {
         walk(d.onTurn);
     }
 
-    void decl(Node* n) const {
+public:
+    void decl(Node* n) {
         if (!n) return;
         switch (n->kind) {
         case N_START:
@@ -400,13 +456,22 @@ struct Renamer {
             break;
         case N_ON_DEATH:
         case N_ON_TURN:
-        case N_PROC:
+            statements(n->items);
+            break;
+        case N_PROC: {
+            size_t mark = shadows_.size();
+            if (n->decl)
+                for (Str p : n->decl->params) shadow(p);
+            statements(n->items);
+            unshadowTo(mark);
+            break;
+        }
         case N_SCENE:
             list(n->items);
             break;
         case N_VERB:
             if (n->decl) walk(n->decl->free);
-            list(n->items);
+            statements(n->items);
             break;
         case N_GROUP:
             for (Node* m : n->items)
@@ -446,4 +511,4 @@ struct Renamer {
 
 }  // namespace
 
-void sDecl(const RenameSet& set, Node* decl) { Renamer{set}.decl(decl); }
+void sDecl(const RenameSet& set, Node* decl) { Renamer(set).decl(decl); }

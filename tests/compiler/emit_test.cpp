@@ -520,3 +520,31 @@ TEST(Emit, FeatureWordComesFromTheStatementsOfTheBody) {
     // 0x4000 | 0x8000 | 0x1 as a varint.
     EXPECT_EQ(hex({image.begin() + 5, image.begin() + 8}), hex(Bytes{0x81, 0x80, 0x03}.v));
 }
+
+TEST(Emit, CompiledFileIsTheScrambledImageOfTheCollectedGame) {
+    // title: "Cave"  start: hall  enemy bat[2] "Bat" { }  room hall "The Hall" { }
+    Node* title = node_new(N_TITLE);
+    title->text = "Cave";
+    Node* start = named(N_START, "hall");
+    Node* bats = decl(N_ENEMY, "bat", "Bat");
+    bats->shaped = true;
+    bats->len = 2;
+    Node* hall = decl(N_ROOM, "hall", "The Hall");
+    Node* game = program({title, start, bats, decl(N_ENEMY, "bat#0", "Bat"), decl(N_ENEMY, "bat#1", "Bat"), hall});
+
+    std::vector<uint8_t> file = compileToBytecode(game);
+    ASSERT_GE(file.size(), 4u);
+    EXPECT_NE(std::string(file.begin(), file.begin() + 4), "QLTA");  // the magic is scrambled too
+    for (size_t i = 0; i < file.size(); i++) file[i] ^= QUELTA_XOR_KEY[i % 16];
+
+    Bytes want;
+    want.add({'Q', 'L', 'T', 'A', 16}).var(FEAT_ENEMIES | FEAT_HP | FEAT_NO_EXITS);
+    want.var(8).str("Cave").str("hall").str("The Hall").str("").str("bat#0").str("Bat").str("bat#1").str("bat");
+    Body body;
+    body.rooms = Bytes{1, 1, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0};
+    body.creatures = Bytes{2, 4, 2, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 2, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    body.groups = Bytes{1, 7, 2, 4, 6};
+    std::vector<uint8_t> bodyBytes = body.all();
+    want.v.insert(want.v.end(), bodyBytes.begin(), bodyBytes.end());
+    EXPECT_EQ(hex(file), hex(want.v));
+}

@@ -281,6 +281,9 @@ TEST_F(Passes, ReferencesFollowTheirCategory) {
         expr("is here", N_ITEM, N_IS_HERE, true),
         expr("field of an item", N_ITEM, N_FIELD, true),
         expr("field of a record flag", N_FLAG, N_FIELD, true),
+        expr("field of a flag without one", N_FLAG, N_FIELD, false),
+        expr("field of a vehicle", N_VEHICLE, N_FIELD, true),
+        expr("roomof a room", N_ROOM, N_ROOMOF, false),
         expr("size of a series", N_NPC, N_SIZE, true),
         expr("size of a room", N_ROOM, N_SIZE, true),
         expr("call", N_PROC, N_CALL, true),
@@ -315,7 +318,9 @@ TEST_F(Passes, ReferencesFollowTheirCategory) {
         Str* slot = nullptr;
         Node* verb = mk(N_VERB, "use", 2);
         verb->items.push_back(c.build(slot));
-        scopeFile(program({local(mk(c.declKind, "x", 1)), verb}), kGame);
+        Node* x = local(mk(c.declKind, "x", 1));
+        if (std::string(c.what).find("record") != std::string::npos) x->ofRecord = "pos";
+        scopeFile(program({x, verb}), kGame);
         EXPECT_EQ(*slot, c.renamed ? "x@game" : "x") << c.what;
     }
 }
@@ -372,6 +377,39 @@ TEST_F(Passes, LocalNamesInsideDeclarations) {
     ASSERT_EQ(foe->D().aliases.size(), 1u);
     EXPECT_EQ(foe->D().aliases[0]->text, "foe");
     EXPECT_TRUE(ship->D().aliases.empty());  // only items, npcs and enemies gain one
+}
+
+TEST_F(Passes, ParametersAndLetsShadowLocalFlags) {
+    Node* count = local(mk(N_FLAG, "count", 1));
+    Node* row = local(flagOf("row", num(3), 2));
+    Node* n = local(mk(N_FLAG, "n", 3));
+    Node* readCount = mk(N_NAME, "count");
+    Node* readRow = mk(N_SUBSCRIPT, "row");
+    readRow->a = num(1);
+    Node* setCount = mk(N_SET, "count");
+    setCount->a = num(1);
+    Node* let = mk(N_LET, "n");
+    let->a = mk(N_NAME, "n");  // the value is read before the local exists
+    Node* readLet = mk(N_NAME, "n");
+    Node* readAfter = mk(N_NAME, "n");
+    Node* cond = mk(N_IF);
+    cond->a = mk(N_TRUTH);
+    cond->b = block({let, stmtWith(readLet)});
+    Node* proc = mk(N_PROC, "p", 4);
+    proc->D().params = {"count", "row"};
+    proc->items = {stmtWith(readCount), stmtWith(readRow), setCount, cond, stmtWith(readAfter)};
+    Node* outside = mk(N_NAME, "count");
+    Node* verb = mk(N_VERB, "v", 5);
+    verb->items = {stmtWith(outside)};
+    scopeFile(program({count, row, n, proc, verb}), kGame);
+
+    EXPECT_EQ(readCount->name, "count");
+    EXPECT_EQ(readRow->name, "row@game");  // a flag with slots is looked for first
+    EXPECT_EQ(setCount->name, "count");
+    EXPECT_EQ(let->a->name, "n@game");
+    EXPECT_EQ(readLet->name, "n");
+    EXPECT_EQ(readAfter->name, "n@game");
+    EXPECT_EQ(outside->name, "count@game");
 }
 
 // ---------------------------------------------------------------------------------------
