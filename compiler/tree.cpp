@@ -2,15 +2,31 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <deque>
 #include <memory>
 
 namespace {
 
-// Arenas of the tree. std::deque never moves its elements, so pointers stay valid.
+// A pool of records in blocks that never move, so pointers stay valid until clear().
+template <class T, size_t kBlock> struct Pool {
+    std::vector<std::unique_ptr<T[]>> blocks;
+    size_t used = kBlock;
+    T* make() {
+        if (used == kBlock) {
+            blocks.emplace_back(new T[kBlock]);
+            used = 0;
+        }
+        return &blocks.back()[used++];
+    }
+    void clear() {
+        blocks.clear();
+        used = kBlock;
+    }
+};
+
+// Arenas of the tree.
 struct TreeArena {
-    std::deque<Node> nodes;
-    std::deque<Decl> decls;
+    Pool<Node, 1024> nodes;
+    Pool<Decl, 256> decls;
     std::vector<std::unique_ptr<char[]>> chunks;
     std::vector<std::unique_ptr<char[]>> big;
     size_t chunkUsed = 0;
@@ -27,14 +43,14 @@ constexpr size_t kChunk = 64 * 1024;
 }  // namespace
 
 Decl& Node::D() {
-    if (!decl) decl = &arena().decls.emplace_back();
+    if (!decl) decl = arena().decls.make();
     return *decl;
 }
 
 Node* node_new(NodeKind kind) {
-    Node& n = arena().nodes.emplace_back();
-    n.kind = kind;
-    return &n;
+    Node* n = arena().nodes.make();
+    n->kind = kind;
+    return n;
 }
 
 Str keep(std::string_view s) {

@@ -45,9 +45,9 @@ void note(NodeMap& m, Node* n) { m.emplace(n->name, n); }
 struct Checker {
     NodeList& decls;
 
-    NodeMap rooms, questions, items, vehicles, flags, stats, procs, scenes, records;
+    NodeMap rooms, questions, items, vehicles, flags, stats, records;
     NodeMap npcTop, enemyTop;               // every top-level npc / enemy (series included)
-    NodeMap npcSeries, enemySeries, vehicleSeries;
+    NodeMap npcSeries, vehicleSeries;
     std::unordered_set<Str> peopleAnywhere;  // people declared anywhere, series excepted
     std::unordered_set<Str> verbNames, verbAliases;
     Node* start = nullptr;                  // the last start:
@@ -140,17 +140,12 @@ void Checker::buildTables() {
             break;
         case N_FLAG: note(flags, d); break;
         case N_STAT: note(stats, d); break;
-        case N_PROC: note(procs, d); break;
-        case N_SCENE: note(scenes, d); break;
         case N_RECORD: note(records, d); break;
         case N_NPC:
             note(npcTop, d);
             if (d->shaped) note(npcSeries, d);
             break;
-        case N_ENEMY:
-            note(enemyTop, d);
-            if (d->shaped) note(enemySeries, d);
-            break;
+        case N_ENEMY: note(enemyTop, d); break;
         case N_VERB:
             verbNames.insert(d->name);
             for (Str w : dd(d).words) verbAliases.insert(w);
@@ -836,6 +831,7 @@ void checkDeclarations(Node* program) {
     c.verbRules();
 }
 
-// The declaration rules join validate once the declaration parser is in: until then every
-// compile would stop at "no start".
-int validate(Node* program) { return checkReferences(program); }
+int validate(Node* program) {
+    checkDeclarations(program);
+    return checkReferences(program);
+}

@@ -9,7 +9,10 @@ ParserState& ps() {
     return s;
 }
 
-void parserReset() { ps() = ParserState(); }
+void parserReset() {
+    ps() = ParserState();
+    exprReset();
+}
 
 namespace {
 

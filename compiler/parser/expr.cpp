@@ -651,6 +651,8 @@ Node* parseAnd() {
 
 }  // namespace
 
+void exprReset() { std::unordered_map<const Node*, int>().swap(depthMemo()); }
+
 // ---- Entry points --------------------------------------------------------------------------
 
 Node* parseExpr() {

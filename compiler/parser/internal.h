@@ -47,6 +47,8 @@ template <class... A> [[noreturn]] void perr(const char* fmt, const A&... a) {
 
 // Expressions.
 Node* parseExpr();
+// Forget the expression parser's own state (called by parserReset).
+void exprReset();
 Node* parseOperand();
 Node* parseLiteralValue();
 void parseNameRef(Node* node);

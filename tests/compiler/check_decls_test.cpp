@@ -77,6 +77,24 @@ struct Game {
     }
 };
 
+// What diagFlush prints, one line each.
+std::vector<std::string> flushLines() {
+    std::FILE* f = std::tmpfile();
+    diagSetStream(f);
+    diagFlush();
+    diagSetStream(nullptr);
+    std::rewind(f);
+    std::vector<std::string> lines;
+    char buf[2048];
+    while (std::fgets(buf, sizeof buf, f)) {
+        std::string line(buf);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        lines.push_back(line);
+    }
+    std::fclose(f);
+    return lines;
+}
+
 class CheckDecls : public ::testing::Test {
 protected:
     void SetUp() override { diagReset(); }
@@ -88,20 +106,7 @@ protected:
     // Runs the declaration checks and returns what would be printed, one line each.
     static std::vector<std::string> check(Game& g) {
         checkDeclarations(g.prog);
-        std::FILE* f = std::tmpfile();
-        diagSetStream(f);
-        diagFlush();
-        diagSetStream(nullptr);
-        std::rewind(f);
-        std::vector<std::string> lines;
-        char buf[2048];
-        while (std::fgets(buf, sizeof buf, f)) {
-            std::string line(buf);
-            if (!line.empty() && line.back() == '\n') line.pop_back();
-            lines.push_back(line);
-        }
-        std::fclose(f);
-        return lines;
+        return flushLines();
     }
 };
 
@@ -661,6 +666,95 @@ TEST(CheckNames, EngineNameLists) {
     EXPECT_EQ(engineNameList().size(), 23u);
     for (Str w : {"?", "look", "z", "x", "wield", "subjects"}) EXPECT_TRUE(isEngineCommand(w)) << w;
     for (Str w : {"north", "go", "dance", "Look"}) EXPECT_FALSE(isEngineCommand(w)) << w;
+}
+
+}  // namespace
+
+// ---- On parsed games: the values the emitter reads, after the whole front end ----
+
+#include <fstream>
+
+#include "compiler/check.h"
+#include "compiler/parser.h"
+#include "compiler/passes.h"
+#include "compiler/source.h"
+
+namespace {
+
+class CheckDeclsParsed : public ::testing::Test {
+protected:
+    void SetUp() override {
+        diagReset();
+        parserReset();
+        passesReset();
+        sourceReset();
+    }
+    void TearDown() override { SetUp(); }
+
+    // Compiles the source up to the checks and returns the program.
+    static Node* front(const std::string& source) {
+        std::string path = ::testing::TempDir() + "check_decls_parsed.quelta";
+        std::ofstream(path, std::ios::binary) << source;
+        Node* p = loadProgram(path);
+        checkEnums(p);
+        expandRecords(p);
+        foldLengths(p);
+        placeVehicles(p);
+        expandSeries(p);
+        scopeHullRooms(p);
+        hoistVehicleRooms(p);
+        validate(p);
+        return p;
+    }
+    static Node* find(Node* p, NodeKind kind, Str name) {
+        for (Node* d : p->items)
+            if (d->kind == kind && d->name == name) return d;
+        return nullptr;
+    }
+};
+
+TEST_F(CheckDeclsParsed, FilledValues) {
+    Node* p = front(R"(title: "Filled"
+start: hall
+player { maxhp: 15 attack: 2 }
+stat luck { max: 10 }
+stat wit { }
+room hall "Hall" { item key item match item box }
+room yard "Yard" { item key item match }
+vehicle cab[2] "a cab" { room seat "Seat" { item knife } }
+item key "a brass key" { }
+item box "a box of candles" { contains: candle }
+item candle "a candle" { }
+item match "the match" { }
+item knife "a knife" { }
+item bread "some bread" { count: 2 plural: "loaves" }
+)");
+    EXPECT_EQ(flushLines(), std::vector<std::string>{});
+    const Decl& player = find(p, N_PLAYER, "")->D();
+    EXPECT_EQ(player.hpNum, 15);
+    EXPECT_EQ(player.maxhpNum, 15);
+    EXPECT_EQ(player.attackNum, 2);
+    EXPECT_EQ(find(p, N_STAT, "luck")->D().startNum, 10);
+    EXPECT_EQ(find(p, N_STAT, "wit")->D().startNum, 0);
+    EXPECT_EQ(find(p, N_STAT, "wit")->D().maxNum, -1);
+    struct Want {
+        const char* item;
+        const char* plural;  // null: not several
+    } wants[] = {{"key", "brass keys"}, {"match", "matches"}, {"knife", "knives"}, {"box", nullptr}, {"candle", nullptr}, {"bread", "loaves"}};
+    for (const Want& w : wants) {
+        const Decl& it = find(p, N_ITEM, w.item)->D();
+        if (!w.plural) {
+            EXPECT_EQ(it.count, nullptr) << w.item;
+            EXPECT_EQ(it.plural, nullptr) << w.item;
+            continue;
+        }
+        ASSERT_NE(it.count, nullptr) << w.item;
+        ASSERT_NE(it.plural, nullptr) << w.item;
+        EXPECT_EQ(it.plural->kind, N_STRING) << w.item;
+        EXPECT_EQ(it.plural->text, w.plural) << w.item;
+    }
+    EXPECT_EQ(find(p, N_ITEM, "key")->D().count->number, 1);
+    EXPECT_EQ(find(p, N_ITEM, "bread")->D().count->number, 2);
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST(CheckExprs, EnumMembersAndRecordFields) {
     heroSlot->a = num(0);
     Lines msgs = checkPrints({member, heroHp, partyHp, bad, noSlot, oneHero, heroSlot}, g);
     ASSERT_EQ(msgs.size(), 4u);
-    EXPECT_EQ(msgs[0].rfind("104: \"mana\" is not a field of \"stats\" — it has: ", 0), 0u) << msgs[0];
+    EXPECT_EQ(msgs[0], "104: \"mana\" is not a field of \"stats\" — it has: hp, name, tags");
     EXPECT_EQ(msgs[1], "105: \"party\" has 4 slots, so it needs a subscript: \"party[0]\"");
     EXPECT_EQ(msgs[2], "106: \"hero\" holds one \"stats\", so \"hero[...]\" names nothing — write \"hero.hp\", or declare slots as \"flag hero[n] of stats\" for a table of them");
     EXPECT_EQ(msgs[3], "107: \"hero\" holds one \"stats\", so [...] names nothing in it — write \"hero.<field>\" for a field, or declare slots as \"flag hero[n] of stats\" for a table of them");
@@ -225,7 +225,10 @@ TEST(CheckExprs, CallsAndFreshRecords) {
                         "105: refers to undeclared flag \"ghost\"",
                         "106: \"p\" takes 1 argument, but 0 were given",
                     }));
-    EXPECT_EQ(fresh->kind, N_LIST);
+    ASSERT_EQ(fresh->kind, N_LIST);
+    ASSERT_EQ(fresh->items.size(), 3u);
+    EXPECT_EQ(fresh->items[0]->number, 10);
+    EXPECT_EQ(fresh->items[1]->text, "x");
 }
 
 TEST(CheckExprs, ReturnAnywhereInTheBodyCounts) {
@@ -294,7 +297,7 @@ TEST(CheckExprs, FieldsOfThingsAndWhatHasNone) {
         "120: \"guard\" is a person, and a person has no numbers of their own — a creature's are \"ehp(<creature>)\", and where somebody is is \"roomof(guard)\"",
     };
     for (size_t i = 0; i < expect.size(); i++) EXPECT_EQ(msgs[i], expect[i]);
-    EXPECT_EQ(msgs[17].rfind("121: \"west\" is not one of the names in \"dir\" — it has: ", 0), 0u) << msgs[17];
+    EXPECT_EQ(msgs[17], "121: \"west\" is not one of the names in \"dir\" — it has: north, south");
     EXPECT_EQ(deck->kind, N_STRING);
     EXPECT_EQ(deck->text, "ships#0.deck");
     EXPECT_EQ(seat->kind, N_STRING);

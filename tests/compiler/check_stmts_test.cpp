@@ -83,7 +83,7 @@ TEST(CheckStmts, LocalsAndTheirScopes) {
         "113: \"n\" is a flag with no fields, so it cannot be held as \"u of stats\" — only something declared \"of stats\" has those fields",
     };
     for (size_t i = 0; i < expect.size(); i++) EXPECT_EQ(msgs[i], expect[i]);
-    EXPECT_EQ(msgs[8].rfind("116: \"mana\" is not a field of \"stats\"", 0), 0u) << msgs[8];
+    EXPECT_EQ(msgs[8], "116: \"mana\" is not a field of \"stats\" — it has: hp, name, tags");
 }
 
 TEST(CheckStmts, AssignmentsAndTheDeepMark) {
