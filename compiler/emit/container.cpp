@@ -20,10 +20,49 @@ void bb_real(ByteBuf& buf, double value) {
     for (int i = 0; i < 8; i++) buf.data.push_back(static_cast<uint8_t>(bits >> (8 * i)));
 }
 
+namespace {
+
+uint32_t hashOf(std::string_view s) {
+    // FNV-1a, 32 bits.
+    uint32_t h = 2166136261u;
+    for (unsigned char c : s) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+// The slot where s is, or the empty slot where it would go.
+size_t findSlot(const StringPool& pool, std::string_view s, uint32_t h) {
+    size_t mask = pool.slots.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        uint64_t slot = pool.slots[i];
+        if (slot == 0) return i;
+        if (static_cast<uint32_t>(slot >> 32) == h && pool.strings[static_cast<uint32_t>(slot) - 1] == s) return i;
+    }
+}
+
+void growSlots(StringPool& pool) {
+    std::vector<uint64_t> old = std::move(pool.slots);
+    pool.slots.assign(old.empty() ? 256 : old.size() * 2, 0);
+    size_t mask = pool.slots.size() - 1;
+    for (uint64_t slot : old) {
+        if (slot == 0) continue;
+        size_t i = static_cast<uint32_t>(slot >> 32) & mask;
+        while (pool.slots[i] != 0) i = (i + 1) & mask;
+        pool.slots[i] = slot;
+    }
+}
+
+}  // namespace
+
 uint32_t pool_intern(StringPool& pool, std::string_view s) {
-    auto [it, fresh] = pool.index.try_emplace(s, static_cast<uint32_t>(pool.strings.size()));
-    if (fresh) pool.strings.push_back(s);
-    return it->second;
+    // Keep the table at most half full.
+    if ((pool.strings.size() + 1) * 2 > pool.slots.size()) growSlots(pool);
+    uint32_t h = hashOf(s);
+    size_t i = findSlot(pool, s, h);
+    if (pool.slots[i] != 0) return static_cast<uint32_t>(pool.slots[i]) - 1;
+    uint32_t index = static_cast<uint32_t>(pool.strings.size());
+    pool.strings.push_back(s);
+    pool.slots[i] = (static_cast<uint64_t>(h) << 32) | (index + 1);
+    return index;
 }
 
 void bcRef(Out& out, Str s) {
@@ -32,13 +71,16 @@ void bcRef(Out& out, Str s) {
 }
 
 void bcRefOwned(Out& out, std::string s) {
-    auto found = out.pool.index.find(s);
-    if (found != out.pool.index.end()) {
-        bb_varint(out.buf, found->second);
-        return;
+    StringPool& pool = out.pool;
+    if (!pool.slots.empty()) {
+        uint64_t slot = pool.slots[findSlot(pool, s, hashOf(s))];
+        if (slot != 0) {
+            bb_varint(out.buf, static_cast<uint32_t>(slot) - 1);
+            return;
+        }
     }
-    const std::string& kept = out.pool.owned.emplace_back(std::move(s));
-    bb_varint(out.buf, pool_intern(out.pool, kept));
+    const std::string& kept = pool.owned.emplace_back(std::move(s));
+    bb_varint(out.buf, pool_intern(pool, kept));
 }
 
 const Decl& declOf(const Node* node) {

@@ -6,7 +6,6 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "common/format.h"
@@ -25,10 +24,12 @@ void bb_real(ByteBuf& buf, double value);  // 8 bytes, IEEE-754 binary64, little
 
 // The string pool: each distinct string once, indexed in the order first interned.
 // Strings are not copied; they must outlive the pool (tree strings are kept until
-// zcFreeAll, and the writer keeps its own generated names in `owned`).
+// zcFreeAll, and the writer keeps its own generated names in `owned`). Lookup is an
+// open-addressing hash table: each slot holds a string's hash (high 32 bits) and its
+// index + 1 (low 32 bits; 0 marks an empty slot).
 struct StringPool {
     std::vector<std::string_view> strings;
-    std::unordered_map<std::string_view, uint32_t> index;
+    std::vector<uint64_t> slots;
     std::deque<std::string> owned;
 };
 

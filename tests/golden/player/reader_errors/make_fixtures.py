@@ -21,12 +21,13 @@ def scramble(data):
 
 class Game:
     def __init__(self):
-        self.pool, self.body = [], bytearray()
+        self.pool, self.body, self.index = [], bytearray(), {}
 
     def ref(self, s):
-        if s not in self.pool:
+        if s not in self.index:
+            self.index[s] = len(self.pool)
             self.pool.append(s)
-        self.body += varint(self.pool.index(s))
+        self.body += varint(self.index[s])
         return self
 
     def raw(self, *bs):

@@ -1,0 +1,81 @@
+// Compiles a one-file game in process with the compiler library, for tests that load the
+// result with the player's reader.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compiler/check.h"
+#include "compiler/diag.h"
+#include "compiler/emit.h"
+#include "compiler/lexer.h"
+#include "compiler/parser.h"
+#include "compiler/passes.h"
+#include "compiler/source.h"
+#include "compiler/tree.h"
+#include "player/decode.h"
+
+namespace qtest {
+
+struct Compiled {
+    std::vector<uint8_t> bytes;  // empty when the compile failed
+    std::string diagnostics;
+};
+
+inline void compilerReset() {
+    diagReset();
+    sourceReset();
+    parserReset();
+    passesReset();
+    zcFreeAll();
+}
+
+// Runs the compiler's phases over `source` as the file game.quelta (no includes).
+inline Compiled compileSource(std::string_view source) {
+    Compiled out;
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* diag = open_memstream(&text, &size);
+    compilerReset();
+    diagSetStream(diag);
+    try {
+        Str path = "game.quelta";
+        diagFile(path);
+        TokenList tokens = lex(source, path);
+        Node* program = parseProgram(tokens);
+        scopeFile(program, path);
+        checkEnums(program);
+        expandRecords(program);
+        foldLengths(program);
+        placeVehicles(program);
+        expandSeries(program);
+        scopeHullRooms(program);
+        hoistVehicleRooms(program);
+        validate(program);
+        if (diagFlush() == 0) out.bytes = compileToBytecode(program);
+    } catch (const CompileExit&) {
+    }
+    diagSetStream(stderr);
+    compilerReset();
+    std::fclose(diag);
+    out.diagnostics.assign(text, size);
+    std::free(text);
+    return out;
+}
+
+// Compiles and loads; a compile error or load error fails the calling test.
+inline GamePtr compileAndLoad(std::string_view source, std::string* error = nullptr) {
+    Compiled c = compileSource(source);
+    if (c.bytes.empty()) {
+        if (error) *error = "compile failed:\n" + c.diagnostics;
+        return nullptr;
+    }
+    GamePtr g(decodeGameOrNull(c.bytes.data(), c.bytes.size()));
+    if (!g && error) *error = std::string("load failed: ") + decodeError();
+    return g;
+}
+
+}  // namespace qtest
