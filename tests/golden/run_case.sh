@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs one golden case: run_case.sh <case-dir> <build-dir> [--update]
 # The case's "cmd" runs under bash in a scratch copy of the case folder, with the
-# build folder first on PATH. Its stdout, stderr and exit status are compared with
-# expected_stdout, expected_stderr and expected_status (missing: empty, empty, 0).
+# build folder first on PATH and QUELTA_ROOT naming the source tree. Its stdout,
+# stderr and exit status are compared with expected_stdout, expected_stderr and
+# expected_status (missing: empty, empty, 0).
 # --update writes the actual results as the new expectations (check them by hand!).
 set -u
 case_dir=$(cd "$1" && pwd)
@@ -15,7 +16,8 @@ cp -R "$case_dir/." "$work/"
 rm -f "$work/expected_stdout" "$work/expected_stderr" "$work/expected_status"
 
 cd "$work"
-PATH="$build_dir:$PATH" timeout 120 bash -c "$(cat "$case_dir/cmd")" >"$work/.stdout" 2>"$work/.stderr"
+root=$(cd "$(dirname "$0")/../.." && pwd)
+QUELTA_ROOT="$root" PATH="$build_dir:$PATH" timeout 120 bash -c "$(cat "$case_dir/cmd")" >"$work/.stdout" 2>"$work/.stderr"
 status=$?
 
 if [ "$update" = "--update" ]; then
