@@ -11,6 +11,14 @@
 
 namespace {
 
+// Two pieces of a name, kept as one. The pieces may be views into the middle of a longer
+// name, which are not NUL-terminated where they end.
+Str joined(Str head, Str tail) {
+    std::string s(head);
+    s += tail;
+    return keep(s);
+}
+
 class Renamer {
 public:
     explicit Renamer(const RenameSet& set) : set(set) {}
@@ -80,7 +88,7 @@ private:
         if (hash == Str::npos || hash == 0) return Str();
         to = set.find(REN_VEHICLES, name.substr(0, hash));
         if (!to.data()) return Str();
-        return keepf("%s%s", cstr(to), cstr(name.substr(hash)));
+        return joined(to, name.substr(hash));
     }
 
     // A place name. In the local pass a room of a hull ("ship.deck", "ship#1.deck")
@@ -96,7 +104,7 @@ private:
         size_t dot = slot.find('.');
         if (dot == Str::npos || dot == 0) return;
         Str vehicle = vehicleName(slot.substr(0, dot));
-        if (vehicle.data()) slot = keepf("%s%s", cstr(vehicle), cstr(slot.substr(dot)));
+        if (vehicle.data()) slot = joined(vehicle, slot.substr(dot));
     }
 
     // The name of a name reference: when the thing is named by a run-time value, `name`

@@ -329,6 +329,7 @@ TEST_F(Passes, LocalNamesInsideDeclarations) {
     Node* f = local(mk(N_FLAG, "f", 1));
     Node* foe = local(series(N_ENEMY, "foe", num(3), 2));
     Node* ship = local(mk(N_VEHICLE, "ship", 3));
+    Node* fleet = local(series(N_VEHICLE, "boat", num(2), 3));
     Node* sc = local(mk(N_SCENE, "intro", 4));
 
     // A flag's length follows the series it counts.
@@ -351,14 +352,17 @@ TEST_F(Passes, LocalNamesInsideDeclarations) {
     go->placeIndex = mk(N_NAME, "f");
     Node* toDeck = mk(N_GOTO, "ship.deck");
     Node* aboard = bin("==", mk(N_NAME, "playervehicle"), str("ship"));
+    // A hull room of one member of a local series, and aboard() of that member.
+    Node* toCabin = mk(N_GOTO, "boat#1.cabin");
+    Node* aboardOne = bin("==", mk(N_NAME, "playervehicle"), str("boat#1"));
     Node* start = mk(N_START, "ship.deck", 8);
     Node* intro = mk(N_INTRO, "intro", 9);
     Node* grp = names(N_GROUP, "things", {"foe", "ship", "f"});
     Node* verb = mk(N_VERB, "v", 10);
     verb->D().free = mk(N_NAME, "f");
-    verb->items = {go, toDeck, stmtWith(aboard)};
+    verb->items = {go, toDeck, stmtWith(aboard), toCabin, stmtWith(aboardOne)};
 
-    scopeFile(program({f, foe, ship, sc, hits, q, sword, start, intro, grp, verb}), kGame);
+    scopeFile(program({f, foe, ship, fleet, sc, hits, q, sword, start, intro, grp, verb}), kGame);
 
     EXPECT_EQ(hits->length->name, "foe@game");
     EXPECT_EQ(inList->name, "f");
@@ -370,6 +374,8 @@ TEST_F(Passes, LocalNamesInsideDeclarations) {
     EXPECT_EQ(go->placeIndex->name, "f@game");
     EXPECT_EQ(toDeck->name, "ship@game.deck");
     EXPECT_EQ(aboard->b->text, "ship@game");
+    EXPECT_EQ(toCabin->name, "boat@game#1.cabin");
+    EXPECT_EQ(aboardOne->b->text, "boat@game#1");
     EXPECT_EQ(start->name, "ship@game.deck");
     EXPECT_EQ(intro->name, "intro@game");
     EXPECT_EQ(namesOf(grp->items), (std::vector<Str>{"foe@game", "ship@game", "f"}));
