@@ -24,6 +24,7 @@ enum RenameCategory : int {
     REN_VEHICLES,      // the vehicles among the places
     REN_RECORD_FLAGS,  // the flags among the values that hold records
     REN_SHAPED_FLAGS,  // the flags among the values that have slots
+    REN_STATS,         // the stats among the values
     REN_COUNT
 };
 

@@ -93,7 +93,10 @@ void scopeFile(Node* fileProgram, Str path) {
         set.add(category, written, mangled);
         registerLocalName(mangled, written);
         // A stat also provides max<stat>.
-        if (d->kind == N_STAT) set.add(REN_VALUES, keepf("max%s", cstr(written)), keepf("max%s", cstr(mangled)));
+        if (d->kind == N_STAT) {
+            set.add(REN_STATS, written, mangled);
+            set.add(REN_VALUES, keepf("max%s", cstr(written)), keepf("max%s", cstr(mangled)));
+        }
         if (d->kind == N_VEHICLE) set.add(REN_VEHICLES, written, mangled);
         if (d->kind == N_FLAG && !d->ofRecord.empty()) set.add(REN_RECORD_FLAGS, written, mangled);
         if (d->kind == N_FLAG && d->shaped) set.add(REN_SHAPED_FLAGS, written, mangled);

@@ -40,6 +40,15 @@ private:
         shadows_.push_back(name);
         shadowCount_[name]++;
     }
+    // A parameter or `let` binds its name; one named like a stat takes the stat's new name
+    // instead, since a stat is never shadowed (the checker refuses the binding).
+    void bind(Str& name) {
+        Str stat = set.find(REN_STATS, name);
+        if (stat.data())
+            name = stat;
+        else
+            shadow(name);
+    }
     void unshadowTo(size_t mark) {
         while (shadows_.size() > mark) {
             shadowCount_[shadows_.back()]--;
@@ -52,7 +61,7 @@ private:
         size_t mark = shadows_.size();
         for (Node* s : stmts) {
             walk(s);
-            if (s && s->kind == N_LET) shadow(s->name);
+            if (s && s->kind == N_LET) bind(s->name);
         }
         unshadowTo(mark);
     }
@@ -469,7 +478,7 @@ public:
         case N_PROC: {
             size_t mark = shadows_.size();
             if (n->decl)
-                for (Str p : n->decl->params) shadow(p);
+                for (Str& p : n->decl->params) bind(p);
             statements(n->items);
             unshadowTo(mark);
             break;

@@ -418,6 +418,27 @@ TEST_F(Passes, ParametersAndLetsShadowLocalFlags) {
     EXPECT_EQ(outside->name, "count@game");
 }
 
+TEST_F(Passes, ParametersAndLetsDoNotHideALocalStat) {
+    // A stat cannot be shadowed: a parameter or let named like a local stat takes the
+    // stat's name, so the checker refuses it as it would for a stat of the whole game.
+    Node* luck = local(mk(N_STAT, "luck", 1));
+    Node* let = mk(N_LET, "luck");
+    let->a = num(3);
+    Node* afterLet = mk(N_NAME, "luck");
+    Node* inProc = mk(N_NAME, "luck");
+    Node* proc = mk(N_PROC, "p", 2);
+    proc->D().params = {"luck", "maxluck"};
+    proc->items = {stmtWith(inProc)};
+    Node* verb = mk(N_VERB, "v", 3);
+    verb->items = {let, stmtWith(afterLet)};
+    scopeFile(program({luck, proc, verb}), kGame);
+
+    EXPECT_EQ(proc->D().params, (StrList{"luck@game", "maxluck"}));
+    EXPECT_EQ(inProc->name, "luck@game");
+    EXPECT_EQ(let->name, "luck@game");
+    EXPECT_EQ(afterLet->name, "luck@game");
+}
+
 // ---------------------------------------------------------------------------------------
 // Hull rooms, parked vehicles, series
 
