@@ -60,8 +60,9 @@ void checkTagUnique(const Node* decl, Str tag, Str path) {
 
 Str mangle(Str name, Str tag) { return keepf("%s@%s", cstr(name), cstr(tag)); }
 
+// Messages show the written name (handed to the diagnostics by passesRegisterLocals).
 void registerLocalName(Str mangled, Str written) {
-    if (passesState().registeredLocals.emplace(mangled).second) diagLocalName(mangled, written);
+    if (passesState().registeredLocals.emplace(mangled).second) passesState().pendingLocals.emplace_back(mangled, written);
 }
 
 // The player can still type the name as written.

@@ -168,9 +168,14 @@ TEST_F(Passes, LocalItemIsRenamedInItsFileOnlyAndKeepsItsWrittenName) {
     scopeFile(program({local(mk(N_FLAG, "count", 1, "other.quelta")), verb}), "other.quelta");
     EXPECT_EQ(other->name, "lamp");
 
-    // Messages show the name as written.
+    // Once every file is read, messages show the name as written, also where one file's
+    // tag starts another's.
+    scopeFile(program({local(mk(N_FLAG, "lamp", 1, "castle_keep.quelta"))}), "castle_keep.quelta");
+    checkEnums(program({}));
     diagAt("castle.quelta", 2, "item \"%s\" is odd", Str("lamp@castle"));
-    EXPECT_EQ(diags(), "queltac: castle.quelta:2: item \"lamp\" is odd\n");
+    diagAt("castle.quelta", 3, "flag \"%s\" is odd", Str("lamp@castle_keep"));
+    EXPECT_EQ(diags(), "queltac: castle.quelta:2: item \"lamp\" is odd\n"
+                       "queltac: castle.quelta:3: flag \"lamp\" is odd\n");
 }
 
 TEST_F(Passes, ReservedNamesStatsAndFileTags) {
