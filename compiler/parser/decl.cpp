@@ -214,9 +214,12 @@ Node* parseProgram(TokenList& tokens) {
     s.pending = nullptr;
     s.bailReady = true;
     dst() = DeclState();
-    // The recovery point ends with the parse, however it ends.
+    // The recovery point and the token list end with the parse, however it ends.
     struct Unready {
-        ~Unready() { ps().bailReady = false; }
+        ~Unready() {
+            ps().bailReady = false;
+            ps().toks = nullptr;
+        }
     } unready;
     parseDeclsInto(program);
     return program;

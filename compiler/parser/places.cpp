@@ -254,6 +254,29 @@ void parseQuestionLine(Node* q) {
     }
 }
 
+// The guard lines of an item: "<word> if <c>", optionally "else <text>".
+struct ItemGuard {
+    const char* word;
+    Node* Decl::*cond;
+    Node* Decl::*refusal;
+    const char* label;
+};
+constexpr ItemGuard kItemGuards[] = {
+    {"opens", &Decl::opensIf, &Decl::opensElse, "opens if ... else"},
+    {"takes", &Decl::takesIf, &Decl::takesElse, "takes if ... else"},
+    {"drops", &Decl::dropsIf, &Decl::dropsElse, "drops if ... else"},
+    {"equips", &Decl::equipsIf, &Decl::equipsElse, "equips if ... else"},
+    {"unequips", &Decl::unequipsIf, &Decl::unequipsElse, "unequips if ... else"},
+};
+
+// The guard line that starts at the current token, if any.
+const ItemGuard* itemGuardHere() {
+    if (!isAt(1, "if")) return nullptr;
+    for (const ItemGuard& g : kItemGuards)
+        if (is(g.word)) return &g;
+    return nullptr;
+}
+
 // The value of "fixed:", "weapon:", "armor:" and "open:": true only for the literal true.
 bool literalTrue() {
     Node* v = parseLiteralValue();
@@ -291,34 +314,21 @@ void parseItemLine(Node* it) {
     } else if (field("text")) {
         d.text = parseProse("text:", "item", nm);
     } else if (field("contains")) {
-        // The list ends before the next "word:" line and before an event block, so it
-        // may be empty.
+        // The list ends before the next "word:" line, an event block or a guard line, so
+        // it may be empty.
         d.container = true;
-        while (cur().kind == Token::IDENT && !isAt(1, ":") && !is("on")) {
+        while (cur().kind == Token::IDENT && !isAt(1, ":") && !is("on") && !itemGuardHere()) {
             d.contents.push_back(advance().text);
             if (!is(",")) break;
             advance();
         }
+    } else if (const ItemGuard* g = itemGuardHere()) {
+        advance();
+        advance();
+        parseGuard(d.*(g->cond), d.*(g->refusal), g->label, "item", nm);
     } else if (is("opens")) {
         advance();
-        expectVal("if");
-        parseGuard(d.opensIf, d.opensElse, "opens if ... else", "item", nm);
-    } else if (is("takes") && isAt(1, "if")) {
-        advance();
-        advance();
-        parseGuard(d.takesIf, d.takesElse, "takes if ... else", "item", nm);
-    } else if (is("drops") && isAt(1, "if")) {
-        advance();
-        advance();
-        parseGuard(d.dropsIf, d.dropsElse, "drops if ... else", "item", nm);
-    } else if (is("equips") && isAt(1, "if")) {
-        advance();
-        advance();
-        parseGuard(d.equipsIf, d.equipsElse, "equips if ... else", "item", nm);
-    } else if (is("unequips") && isAt(1, "if")) {
-        advance();
-        advance();
-        parseGuard(d.unequipsIf, d.unequipsElse, "unequips if ... else", "item", nm);
+        expectVal("if");  // "opens" without "if": always an "expected" error here
     } else if (is("on")) {
         Event ev = readEvent();
         Node** slot = nullptr;
