@@ -90,7 +90,6 @@ void skipAfterError(size_t start) {
                 depth--;
             } else {
                 advance();
-                if (s.pos == start) advance();
                 return;
             }
         } else if (depth <= 0 && isRecoveryWord(t)) {
