@@ -74,7 +74,8 @@ TokenList lex(std::string_view text, Str path) {
     if (nul != std::string_view::npos) text = text.substr(0, nul);
 
     TokenList toks;
-    toks.reserve(64);
+    // Most tokens take several bytes; reserving up front spares the copies of regrowth.
+    toks.reserve(text.size() / 3 + 16);
     int line = 1;
     size_t i = 0;
     const size_t n = text.size();

@@ -2,18 +2,19 @@
 // recognised here; every word is an identifier. Lexical errors are fatal.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "compiler/tree.h"
 
 struct Token {
-    enum Kind : int { IDENT = 0, STRING = 1, NUMBER = 2, PUNCT = 3, END = 4 };
-    Kind kind = END;
+    enum Kind : uint8_t { IDENT = 0, STRING = 1, NUMBER = 2, PUNCT = 3, END = 4 };
     Str text;          // identifier word, string content, punctuation; absent for numbers and the end
+    Str file;          // display path, shared by every token of one file
     double number = 0; // value of a number token
     int line = 1;
-    Str file;          // display path, shared by every token of one file
+    Kind kind = END;
     bool isFloat = false;
 };
 

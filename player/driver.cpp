@@ -1,6 +1,8 @@
 // queltaplay's entry: locale check, command line, loading the game.
 #include "player/driver.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -116,8 +118,11 @@ bool readGameFile(const std::string& path, std::vector<uint8_t>& bytes) {
         std::fprintf(stderr, "queltaplay: cannot open \"%s\"\n", path.c_str());
         return false;
     }
+    // Only a regular file has a length to read; a directory would report a nonsense one.
+    struct stat info;
     long length = -1;
-    if (std::fseek(f.get(), 0, SEEK_END) == 0) length = std::ftell(f.get());
+    if (fstat(fileno(f.get()), &info) == 0 && S_ISREG(info.st_mode) && std::fseek(f.get(), 0, SEEK_END) == 0)
+        length = std::ftell(f.get());
     bool ok = length >= 0 && std::fseek(f.get(), 0, SEEK_SET) == 0;
     if (ok) {
         try {

@@ -4,6 +4,7 @@
 // Reference, statement and expression checks follow through checkReferences.
 #include <algorithm>
 #include <climits>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,7 +32,9 @@ std::string cat(Str a, Str b) {
     return s;
 }
 
-using NodeMap = std::unordered_map<Str, Node*>;
+// Every table of one run lives in one arena (Checker::pool) and is dropped with it.
+using NodeMap = std::pmr::unordered_map<Str, Node*>;
+using NameSet = std::pmr::unordered_set<Str>;
 
 Node* lookup(const NodeMap& m, Str name) {
     auto it = m.find(name);
@@ -44,12 +47,14 @@ void note(NodeMap& m, Node* n) { m.emplace(n->name, n); }
 // The name tables of one validate call, built once over the declaration list.
 struct Checker {
     NodeList& decls;
+    std::pmr::monotonic_buffer_resource pool;
 
-    NodeMap rooms, questions, items, vehicles, flags, stats, records;
-    NodeMap npcTop, enemyTop;               // every top-level npc / enemy (series included)
-    NodeMap npcSeries, vehicleSeries;
-    std::unordered_set<Str> peopleAnywhere;  // people declared anywhere, series excepted
-    std::unordered_set<Str> verbNames, verbAliases;
+    NodeMap rooms{&pool}, questions{&pool}, items{&pool}, vehicles{&pool}, flags{&pool}, stats{&pool},
+        records{&pool};
+    NodeMap npcTop{&pool}, enemyTop{&pool};  // every top-level npc / enemy (series included)
+    NodeMap npcSeries{&pool}, vehicleSeries{&pool};
+    NameSet peopleAnywhere{&pool};            // people declared anywhere, series excepted
+    NameSet verbNames{&pool}, verbAliases{&pool};
     Node* start = nullptr;                  // the last start:
 
     // Messages already recorded, so that what the clones of a series repeat is said once.
@@ -248,7 +253,7 @@ void Checker::slotLimit() {
 // ---- Groups and regions ----
 
 void Checker::groups() {
-    NodeMap seen;
+    NodeMap seen(&pool);
     for (Node* g : decls) {
         if (!g || g->kind != N_GROUP) continue;
         if (place(g->name) || lookup(items, g->name) || lookup(npcTop, g->name) || lookup(enemyTop, g->name))
@@ -262,15 +267,15 @@ void Checker::groups() {
 }
 
 void Checker::regions() {
-    NodeMap seen;
-    NodeMap regionOf;  // room -> the first region that names it
+    NodeMap seen(&pool);
+    NodeMap regionOf(&pool);  // room -> the first region that names it
     for (Node* r : decls) {
         if (!r || r->kind != N_REGION) continue;
         if (lookup(seen, r->name))
             err(r, "region \"%s\" is declared more than once", r->name);
         else
             note(seen, r);
-        std::unordered_set<Str> here;
+        NameSet here(&pool);
         for (Node* m : r->items) {
             if (!m) continue;
             Str n = m->name;
@@ -374,7 +379,7 @@ const char* kindArticle(NodeKind k) {
 }
 
 void Checker::namespaces() {
-    NodeMap placeNames, thingNames, flagNames, procNames, sceneNames;
+    NodeMap placeNames(&pool), thingNames(&pool), flagNames(&pool), procNames(&pool), sceneNames(&pool);
     for (Node* d : decls) {
         if (!d) continue;
         NodeMap* space = nullptr;
@@ -415,7 +420,7 @@ void Checker::namespaces() {
 
 // Creatures or people declared anywhere, series members included and series themselves not.
 void Checker::declaredAnywhere(NodeKind kind, const char* word) {
-    std::unordered_map<Str, const Node*> first;
+    std::pmr::unordered_map<Str, const Node*> first(&pool);
     auto visit = [&](const Node* n) {
         if (!n || n->shaped) return;
         auto [it, fresh] = first.emplace(n->name, n);
@@ -458,7 +463,7 @@ void Checker::statRules() {
         int i = 0;
         for (Str e : engineNameList()) enginePos.emplace(std::string(e), i++);
     }
-    NodeMap seen;
+    NodeMap seen(&pool);
     for (Node* s : decls) {
         if (!s || s->kind != N_STAT) continue;
         Decl& a = s->D();
@@ -499,7 +504,7 @@ void Checker::statRules() {
 void Checker::procRules() {
     for (Node* p : decls) {
         if (!p || p->kind != N_PROC) continue;
-        std::unordered_set<Str> seen, twice;
+        NameSet seen(&pool), twice(&pool);
         for (Str param : dd(p).params) {
             if (isEngineName(param))
                 err(p, "\"%s\" is a reserved identifier and cannot be a parameter of \"%s\"", param, p->name);
@@ -583,7 +588,7 @@ void Checker::roomRules() {
                         err(e, "room \"%s\" has an exit to undeclared room \"%s\"", r->name, e->place);
                 }
             }
-            std::unordered_set<Str> listed;
+            NameSet listed(&pool);
             for (Str it : a.itemNames)
                 if (!lookup(items, it) && listed.insert(it).second)
                     err(r, "room \"%s\" references undeclared item \"%s\"", r->name, it);
@@ -618,7 +623,7 @@ void Checker::roomRules() {
 // ---- People placed by name ----
 
 void Checker::peoplePlaced() {
-    std::unordered_map<Str, const Node*> placedBy;
+    std::pmr::unordered_map<Str, const Node*> placedBy(&pool);
     auto visit = [&](const Node* holder, const char* word, Str holderName) {
         bool clone = laterClone(holder);
         for (Str n : dd(holder).npcNames) {
@@ -649,8 +654,8 @@ bool wearable(const Decl& a) { return a.weapon || a.armor; }
 void Checker::itemRules() {
     // How often each item is named in the rooms' item lists and the containers' contains:
     // lists together, and the first room that names it.
-    std::unordered_map<Str, long long> placed;
-    NodeMap firstRoom;
+    std::pmr::unordered_map<Str, long long> placed(&pool);
+    NodeMap firstRoom(&pool);
     for (Node* d : decls) {
         if (!d) continue;
         if (d->kind == N_ROOM) {
@@ -662,8 +667,8 @@ void Checker::itemRules() {
             for (Str n : dd(d).contents) placed[n]++;
         }
     }
-    NodeMap firstContainer;
-    std::unordered_map<const Node*, std::unordered_set<Str>> contentSets;
+    NodeMap firstContainer(&pool);
+    std::pmr::unordered_map<const Node*, NameSet> contentSets(&pool);
     auto holdsName = [&](const Node* container, Str name) {
         auto [it, fresh] = contentSets.try_emplace(container);
         if (fresh)
@@ -722,7 +727,7 @@ void Checker::itemRules() {
             }
         }
 
-        std::unordered_set<Str> listed;
+        NameSet listed(&pool);
         for (Str c : a.contents) {
             if (!listed.insert(c).second) continue;
             Node* inner = lookup(items, c);
@@ -760,7 +765,7 @@ bool endsNoCase(Str s, Str suffix) {
 // ---- Verbs ----
 
 void Checker::verbRules() {
-    std::unordered_set<Str> words;
+    NameSet words(&pool);
     for (Node* v : decls) {
         if (!v || v->kind != N_VERB) continue;
         std::vector<Str> own{v->name};

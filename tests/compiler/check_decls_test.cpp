@@ -693,7 +693,9 @@ protected:
 
     // Compiles the source up to the checks and returns the program.
     static Node* front(const std::string& source) {
-        std::string path = ::testing::TempDir() + "check_decls_parsed.quelta";
+        // One file per test, so that tests run side by side do not share it.
+        std::string path = ::testing::TempDir() + "check_decls_" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".quelta";
         std::ofstream(path, std::ios::binary) << source;
         Node* p = loadProgram(path);
         checkEnums(p);
