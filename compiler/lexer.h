@@ -18,7 +18,7 @@ struct Token {
     bool isFloat = false;
 };
 
-using TokenList = std::vector<Token>;
+using TokenList = std::vector<Token, HugeAllocator<Token>>;
 
 // Lex `text` (which ends at its first NUL byte). Strings are kept (tree.h), so tokens
 // stay valid for the whole compile. The list always ends with exactly one END token.

@@ -206,6 +206,32 @@ Str keepf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Release every node, attribute record and kept string.
 void zcFreeAll();
 
+// Large blocks for arenas, rounded up to whole 2 MiB pages that may be huge pages.
+size_t hugeRound(size_t bytes);
+void* hugeAlloc(size_t bytes);
+void hugeFree(void* p, size_t bytes);
+
+// An allocator for big arrays (token lists): blocks of 2 MiB and more come from
+// hugeAlloc, smaller ones from the heap.
+template <class T> struct HugeAllocator {
+    using value_type = T;
+    HugeAllocator() = default;
+    template <class U> HugeAllocator(const HugeAllocator<U>&) {}
+    T* allocate(size_t n) {
+        size_t bytes = n * sizeof(T);
+        if (bytes >= (size_t(2) << 20)) return static_cast<T*>(hugeAlloc(bytes));
+        return static_cast<T*>(::operator new(bytes));
+    }
+    void deallocate(T* p, size_t n) {
+        size_t bytes = n * sizeof(T);
+        if (bytes >= (size_t(2) << 20))
+            hugeFree(p, bytes);
+        else
+            ::operator delete(p);
+    }
+    template <class U> bool operator==(const HugeAllocator<U>&) const { return true; }
+};
+
 // Safe C string of a Str for printf-style formatting ("" when absent).
 inline const char* cstr(Str s) { return s.data() ? s.data() : ""; }
 
