@@ -342,6 +342,19 @@ TEST_F(CheckDecls, SlotLimit) {
     under.flag("big", 3, 499, 501);
     under.flag("last", 4);
     EXPECT_EQ(check(under), Lines{});
+    diagReset();
+
+    // The list of the largest stops at 159 bytes, and never inside a character: here the
+    // two-byte "ü" that would straddle the cut goes whole.
+    std::string e, b(61, 'b'), u;
+    for (int i = 0; i < 40; i++) e += "é", u += "ü";
+    Game wide;
+    wide.flag(keep(e), 3, 200000);
+    wide.flag(keep(b), 4, 30000);
+    wide.flag(keep(u), 5, 20001);
+    std::string largest = e + " 200000, " + b + " 30000, ";
+    ASSERT_EQ(largest.size(), 158u);
+    EXPECT_EQ(check(wide), Lines{"queltac: g.quelta:3: this game declares 250001 slots, and the limit is 250000 — every slot is written into every save file, which would be about 488 KB. The largest are: " + largest});
 }
 
 TEST_F(CheckDecls, SeriesAndFlagShapes) {
