@@ -368,15 +368,7 @@ Node* parseBuiltin(const Builtin& b) {
 Node* parseCall() {
     Node* n = node_at(N_CALL);
     n->name = advance().text;
-    expectVal("(");
-    if (!is(")")) {
-        n->items.push_back(parseExpr());
-        while (is(",")) {
-            advance();
-            n->items.push_back(parseExpr());
-        }
-    }
-    expectVal(")");
+    n->items = parseCallArgs();
     return n;
 }
 
@@ -659,6 +651,20 @@ void exprEnter() {
 }
 
 }  // namespace
+
+NodeList parseCallArgs() {
+    NodeList args;
+    expectVal("(");
+    if (!is(")")) {
+        args.push_back(parseExpr());
+        while (is(",")) {
+            advance();
+            args.push_back(parseExpr());
+        }
+    }
+    expectVal(")");
+    return args;
+}
 
 void exprReset() { std::unordered_map<const Node*, int>().swap(depthMemo()); }
 
