@@ -1,7 +1,7 @@
 // Times the phases of one compile in process: loading (read, UTF-8 check, lex, parse,
 // local names, includes), the whole-game passes, the checks and the bytecode writer.
 // Built and run by run.sh against the compiler library of a build folder.
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <string>
 
@@ -13,9 +13,8 @@
 
 namespace {
 
-double since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+// Processor time rather than wall time: the machines that run this are shared.
+double since(std::clock_t t0) { return static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC; }
 
 }  // namespace
 
@@ -25,11 +24,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        auto t0 = std::chrono::steady_clock::now();
+        std::clock_t t0 = std::clock();
         Node* program = loadProgram(argv[1]);
         double load = since(t0);
 
-        t0 = std::chrono::steady_clock::now();
+        t0 = std::clock();
         checkEnums(program);
         expandRecords(program);
         foldLengths(program);
@@ -39,7 +38,7 @@ int main(int argc, char** argv) {
         hoistVehicleRooms(program);
         double passes = since(t0);
 
-        t0 = std::chrono::steady_clock::now();
+        t0 = std::clock();
         validate(program);
         double check = since(t0);
         int errors = diagFlush();
@@ -47,7 +46,7 @@ int main(int argc, char** argv) {
         double emit = 0;
         size_t bytes = 0;
         if (errors == 0) {
-            t0 = std::chrono::steady_clock::now();
+            t0 = std::clock();
             bytes = compileToBytecode(program).size();
             emit = since(t0);
         }

@@ -28,25 +28,34 @@ fi
 echo "building the phase timer"
 c++ -std=c++20 -O2 -I"$repo" "$here/frontend_bench.cpp" "$build/libqueltac_lib.a" -o "$work/frontend_bench"
 
-best() {  # best() <runs> <command...>: the fastest wall time of several runs, in seconds
-  local runs=$1; shift
-  local bestt=
-  for _ in $(seq "$runs"); do
-    local t0 t1
-    t0=$(date +%s.%N); "$@" >/dev/null 2>&1 || true; t1=$(date +%s.%N)
-    bestt=$(python3 -c "a='$bestt'; d=$t1-$t0; print(d if not a else min(float(a), d))")
-  done
-  printf '%.3f' "$bestt"
+# best <runs> <command...>: the fastest wall time and the fastest processor time (user +
+# system) of several runs, in seconds. On a shared machine the processor time is the
+# steadier of the two.
+best() {
+  python3 - "$@" <<'PY'
+import os, subprocess, sys, time
+runs, cmd = int(sys.argv[1]), sys.argv[2:]
+wall = cpu = None
+for _ in range(runs):
+    t0 = time.perf_counter()
+    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, _, ru = os.wait4(p.pid, 0)
+    w, c = time.perf_counter() - t0, ru.ru_utime + ru.ru_stime
+    wall = w if wall is None else min(wall, w)
+    cpu = c if cpu is None else min(cpu, c)
+print(f"{wall:.3f} {cpu:.3f}")
+PY
 }
 
-printf '\n%10s %10s %12s  %s\n' lines bytes "queltac(s)" "phases (one run)"
+printf '\n%10s %10s %10s %10s  %s\n' lines bytes "wall(s)" "cpu(s)" "processor time of each phase of one compile"
 for n in "${sizes[@]}"; do
   game="$work/game$n.quelta"
   [ -f "$game" ] || python3 "$gen" --lines "$n" --out "$game" --walk "$work/game$n.walk" >/dev/null
-  lines=$(cat "$work"/game"$n"*.quelta | wc -l)
-  bytes=$(cat "$work"/game"$n"*.quelta | wc -c)
-  runs=3; [ "$n" -ge 1000000 ] && runs=1
-  t=$(best "$runs" "$build/queltac" "$game" -o "$work/game$n.queltab")
+  files=("$game"); shopt -s nullglob; files+=("$work/game${n}"_part*.quelta); shopt -u nullglob
+  lines=$(cat "${files[@]}" | wc -l)
+  bytes=$(cat "${files[@]}" | wc -c)
+  runs=5; [ "$n" -ge 1000000 ] && runs=2
+  read -r wall cpu < <(best "$runs" "$build/queltac" "$game" -o "$work/game$n.queltab")
   phases=$("$work/frontend_bench" "$game" 2>/dev/null || true)
-  printf '%10s %10s %12s  %s\n' "$lines" "$bytes" "$t" "$phases"
+  printf '%10s %10s %10s %10s  %s\n' "$lines" "$bytes" "$wall" "$cpu" "$phases"
 done

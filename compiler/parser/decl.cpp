@@ -90,7 +90,6 @@ void skipAfterError(size_t start) {
                 depth--;
             } else {
                 advance();
-                if (s.pos == start) advance();
                 return;
             }
         } else if (depth <= 0 && isRecoveryWord(t)) {
@@ -214,9 +213,12 @@ Node* parseProgram(TokenList& tokens) {
     s.pending = nullptr;
     s.bailReady = true;
     dst() = DeclState();
-    // The recovery point ends with the parse, however it ends.
+    // The recovery point and the token list end with the parse, however it ends.
     struct Unready {
-        ~Unready() { ps().bailReady = false; }
+        ~Unready() {
+            ps().bailReady = false;
+            ps().toks = nullptr;
+        }
     } unready;
     parseDeclsInto(program);
     return program;

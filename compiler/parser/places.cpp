@@ -40,17 +40,23 @@ bool field(const char* word) {
     return true;
 }
 
-// An event block "on <event> { ... }" with the line of its "on".
-struct Event {
-    Str word;
-    Node* block;
-    int line;
+struct EventSlot {
+    const char* word;
+    Node* Decl::*slot;
 };
 
-Event readEvent() {
+// "on <event> { ... }", stored in the slot for its event. An event that is not among the
+// slots is refused with `refusal` (filled with the event word) at the line of the "on".
+void parseEventInto(Decl& d, std::initializer_list<EventSlot> slots, const char* refusal) {
     int line = cur().line;
     OnBlock ob = parseAnyOnBlock();
-    return {ob.event, ob.block, line};
+    for (const EventSlot& s : slots) {
+        if (ob.event == s.word) {
+            d.*(s.slot) = ob.block;
+            return;
+        }
+    }
+    perrAt(line, refusal, ob.event);
 }
 
 // " [n]" after a declaration's name: a series.
@@ -201,15 +207,8 @@ void parseRoomLine(Node* r) {
     } else if (is("enemy")) {
         d.enemies.push_back(parseEnemy());
     } else if (is("on")) {
-        Event ev = readEvent();
-        if (ev.word == "enter")
-            d.onEnter = ev.block;
-        else if (ev.word == "exit")
-            d.onExit = ev.block;
-        else if (ev.word == "turn")
-            d.onTurn = ev.block;
-        else
-            perrAt(ev.line, "\"on %s\" is not valid on a room", ev.word);
+        parseEventInto(d, {{"enter", &Decl::onEnter}, {"exit", &Decl::onExit}, {"turn", &Decl::onTurn}},
+                       "\"on %s\" is not valid on a room");
     } else if (is("steers")) {
         perr("\"steers:\" is \"controls:\" now -- one letter from the vehicle's \"steer:\" words and "
              "in the same declaration as them, which neither a reader nor this compiler could tell "
@@ -230,18 +229,9 @@ void parseQuestionLine(Node* q) {
         expectVal(":");
         d.description = parseProse("description:", "question", q->name);
     } else if (is("on")) {
-        Event ev = readEvent();
-        if (ev.word == "enter")
-            d.onEnter = ev.block;
-        else if (ev.word == "answer")
-            d.onAnswer = ev.block;
-        else if (ev.word == "exit")
-            d.onExit = ev.block;
-        else
-            perrAt(ev.line,
-                   "\"on %s\" is not valid on a question (it has \"on enter\", \"on answer\" and "
-                   "\"on exit\")",
-                   ev.word);
+        parseEventInto(d, {{"enter", &Decl::onEnter}, {"answer", &Decl::onAnswer}, {"exit", &Decl::onExit}},
+                       "\"on %s\" is not valid on a question (it has \"on enter\", \"on answer\" and "
+                       "\"on exit\")");
     } else if (is("exit")) {
         perr("a question has no exits — every line the player types there is an answer, so the way "
              "out is \"goto\" inside \"on answer\"");
@@ -252,6 +242,29 @@ void parseQuestionLine(Node* q) {
     } else {
         perr("unexpected \"%s\" inside question \"%s\"", textOrQuery(cur()), q->name);
     }
+}
+
+// The guard lines of an item: "<word> if <c>", optionally "else <text>".
+struct ItemGuard {
+    const char* word;
+    Node* Decl::*cond;
+    Node* Decl::*refusal;
+    const char* label;
+};
+constexpr ItemGuard kItemGuards[] = {
+    {"opens", &Decl::opensIf, &Decl::opensElse, "opens if ... else"},
+    {"takes", &Decl::takesIf, &Decl::takesElse, "takes if ... else"},
+    {"drops", &Decl::dropsIf, &Decl::dropsElse, "drops if ... else"},
+    {"equips", &Decl::equipsIf, &Decl::equipsElse, "equips if ... else"},
+    {"unequips", &Decl::unequipsIf, &Decl::unequipsElse, "unequips if ... else"},
+};
+
+// The guard line that starts at the current token, if any.
+const ItemGuard* itemGuardHere() {
+    if (!isAt(1, "if")) return nullptr;
+    for (const ItemGuard& g : kItemGuards)
+        if (is(g.word)) return &g;
+    return nullptr;
 }
 
 // The value of "fixed:", "weapon:", "armor:" and "open:": true only for the literal true.
@@ -291,49 +304,28 @@ void parseItemLine(Node* it) {
     } else if (field("text")) {
         d.text = parseProse("text:", "item", nm);
     } else if (field("contains")) {
-        // The list ends before the next "word:" line and before an event block, so it
-        // may be empty.
+        // The list ends before the next "word:" line, an event block or a guard line, so
+        // it may be empty.
         d.container = true;
-        while (cur().kind == Token::IDENT && !isAt(1, ":") && !is("on")) {
+        while (cur().kind == Token::IDENT && !isAt(1, ":") && !is("on") && !itemGuardHere()) {
             d.contents.push_back(advance().text);
             if (!is(",")) break;
             advance();
         }
+    } else if (const ItemGuard* g = itemGuardHere()) {
+        advance();
+        advance();
+        parseGuard(d.*(g->cond), d.*(g->refusal), g->label, "item", nm);
     } else if (is("opens")) {
         advance();
-        expectVal("if");
-        parseGuard(d.opensIf, d.opensElse, "opens if ... else", "item", nm);
-    } else if (is("takes") && isAt(1, "if")) {
-        advance();
-        advance();
-        parseGuard(d.takesIf, d.takesElse, "takes if ... else", "item", nm);
-    } else if (is("drops") && isAt(1, "if")) {
-        advance();
-        advance();
-        parseGuard(d.dropsIf, d.dropsElse, "drops if ... else", "item", nm);
-    } else if (is("equips") && isAt(1, "if")) {
-        advance();
-        advance();
-        parseGuard(d.equipsIf, d.equipsElse, "equips if ... else", "item", nm);
-    } else if (is("unequips") && isAt(1, "if")) {
-        advance();
-        advance();
-        parseGuard(d.unequipsIf, d.unequipsElse, "unequips if ... else", "item", nm);
+        expectVal("if");  // "opens" without "if": always an "expected" error here
     } else if (is("on")) {
-        Event ev = readEvent();
-        Node** slot = nullptr;
-        if (ev.word == "take") slot = &d.onTake;
-        else if (ev.word == "drop") slot = &d.onDrop;
-        else if (ev.word == "use") slot = &d.onUse;
-        else if (ev.word == "open") slot = &d.onOpen;
-        else if (ev.word == "close") slot = &d.onClose;
-        else if (ev.word == "read") slot = &d.onRead;
-        else if (ev.word == "search") slot = &d.onSearch;
-        else if (ev.word == "turn") slot = &d.onTurn;
-        else if (ev.word == "equip") slot = &d.onEquip;
-        else if (ev.word == "unequip") slot = &d.onUnequip;
-        if (!slot) perrAt(ev.line, "\"on %s\" is not valid on an item", ev.word);
-        *slot = ev.block;
+        parseEventInto(d,
+                       {{"take", &Decl::onTake}, {"drop", &Decl::onDrop}, {"use", &Decl::onUse},
+                        {"open", &Decl::onOpen}, {"close", &Decl::onClose}, {"read", &Decl::onRead},
+                        {"search", &Decl::onSearch}, {"turn", &Decl::onTurn}, {"equip", &Decl::onEquip},
+                        {"unequip", &Decl::onUnequip}},
+                       "\"on %s\" is not valid on an item");
     } else {
         perr("unexpected \"%s\" inside item \"%s\"", textOrQuery(cur()), nm);
     }
@@ -379,9 +371,7 @@ void parseNpcLine(Node* npc) {
         advance();
         d.otherwise = parseBlock();
     } else if (is("on")) {
-        Event ev = readEvent();
-        if (ev.word != "talk") perrAt(ev.line, "only \"on talk\" is valid inside an npc block");
-        d.onTalk = ev.block;
+        parseEventInto(d, {{"talk", &Decl::onTalk}}, "only \"on talk\" is valid inside an npc block");
     } else {
         perr("unexpected \"%s\" inside npc \"%s\"", textOrQuery(cur()), npc->name);
     }
@@ -473,20 +463,11 @@ void parseVehicleLine(Node* v) {
     } else if (is("enemy")) {
         d.enemies.push_back(parseEnemy());
     } else if (is("on")) {
-        Event ev = readEvent();
-        if (ev.word == "enter")
-            d.onEnter = ev.block;
-        else if (ev.word == "exit")
-            d.onExit = ev.block;
-        else if (ev.word == "turn")
-            d.onTurn = ev.block;
-        else if (ev.word == "arrive")
-            d.onArrive = ev.block;
-        else
-            perrAt(ev.line,
-                   "\"on %s\" is not valid on a vehicle — a vehicle has \"on enter\", \"on exit\", "
-                   "\"on turn\" and \"on arrive\"",
-                   ev.word);
+        parseEventInto(d,
+                       {{"enter", &Decl::onEnter}, {"exit", &Decl::onExit}, {"turn", &Decl::onTurn},
+                        {"arrive", &Decl::onArrive}},
+                       "\"on %s\" is not valid on a vehicle — a vehicle has \"on enter\", \"on exit\", "
+                       "\"on turn\" and \"on arrive\"");
     } else if (is("at")) {
         perr("a vehicle does not say where it is; the room it is standing in does — write `vehicle "
              "%s` in that room, the way the room names the items lying in it and the people "

@@ -38,6 +38,10 @@ void keywordColon() {
     expectVal(":");
 }
 
+// Lines of a body that must end with "}": stops at "}" or at the end of input, where
+// the caller's expectVal("}") reports what is missing.
+bool moreLines() { return !is("}") && cur().kind != Token::END; }
+
 // A declaration's name after its keyword (the current token is the keyword).
 Node* namedDecl(NodeKind kind) {
     Node* n = declNode(kind);
@@ -173,7 +177,7 @@ Node* parsePlayerDecl() {
     advance();
     expectVal("{");
     Decl& d = n->D();
-    while (!is("}")) {
+    while (moreLines()) {
         double* slot = nullptr;
         bool* written = nullptr;
         if (is("hp")) slot = &d.hpNum, written = &d.hasHp;
@@ -187,7 +191,7 @@ Node* parsePlayerDecl() {
         *slot = expectNumber();
         *written = true;
     }
-    advance();
+    expectVal("}");
     return n;
 }
 
@@ -195,7 +199,7 @@ Node* parseStatDecl() {
     Node* n = namedDecl(N_STAT);
     expectVal("{");
     Decl& d = n->D();
-    while (!is("}")) {
+    while (moreLines()) {
         if (is("max")) {
             keywordColon();
             d.maxNum = expectNumber();
@@ -210,7 +214,7 @@ Node* parseStatDecl() {
             perr("unexpected \"%s\" inside stat \"%s\"", textOrQuery(cur()), n->name);
         }
     }
-    advance();
+    expectVal("}");
     return n;
 }
 
@@ -383,7 +387,7 @@ Node* parseRegionDecl() {
         advance();
     }
     Decl& d = n->D();
-    while (!is("}")) {
+    while (moreLines()) {
         if (is("(") || (is("room") && isAt(1, "("))) {
             perr("a region names its rooms outright, and a name worked out while the game runs "
                  "cannot be one of them — spell the rooms out here, and use "
@@ -408,7 +412,7 @@ Node* parseRegionDecl() {
                  textOrQuery(cur()), n->name);
         }
     }
-    advance();
+    expectVal("}");
     return n;
 }
 

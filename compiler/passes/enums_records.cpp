@@ -132,7 +132,10 @@ void clearPositions(Node* n) {
 }  // namespace
 
 void checkEnums(Node* program) {
-    // A new program: indexes of an earlier one must not answer for it.
+    // The first pass over the whole program: every file has been read, so the local
+    // names can go to the diagnostics, and indexes of an earlier program must not answer
+    // for this one.
+    passesRegisterLocals();
     passesForgetLookups();
     if (!program) return;
     const NodeList& decls = program->items;

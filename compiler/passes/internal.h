@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "compiler/diag.h"
@@ -24,6 +25,7 @@ enum RenameCategory : int {
     REN_VEHICLES,      // the vehicles among the places
     REN_RECORD_FLAGS,  // the flags among the values that hold records
     REN_SHAPED_FLAGS,  // the flags among the values that have slots
+    REN_STATS,         // the stats among the values
     REN_COUNT
 };
 
@@ -49,7 +51,9 @@ void sDecl(const RenameSet& set, Node* decl);
 struct PassesState {
     // File tags of the local-name pass: tag -> display path of the file that used it.
     std::unordered_map<std::string, std::string> tags;
-    // Mangled names already registered with the diagnostics.
+    // Local names (mangled, written) waiting to be handed to the diagnostics, and the
+    // mangled names already handed over or waiting.
+    std::vector<std::pair<Str, Str>> pendingLocals;
     std::unordered_set<std::string> registeredLocals;
 
     // Name index of one declaration list (records and enums), for recordIn / enumIn.
@@ -72,6 +76,8 @@ PassesState& passesState();
 
 // Forget the lookup indexes (a new program is being compiled).
 void passesForgetLookups();
+// Hand the local names of every file read so far to the diagnostics.
+void passesRegisterLocals();
 // Index the members of an enum or the fields of a record (first of each name).
 void passesIndexMembers(const Node* owner);
 

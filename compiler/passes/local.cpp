@@ -60,8 +60,9 @@ void checkTagUnique(const Node* decl, Str tag, Str path) {
 
 Str mangle(Str name, Str tag) { return keepf("%s@%s", cstr(name), cstr(tag)); }
 
+// Messages show the written name (handed to the diagnostics by passesRegisterLocals).
 void registerLocalName(Str mangled, Str written) {
-    if (passesState().registeredLocals.emplace(mangled).second) diagLocalName(mangled, written);
+    if (passesState().registeredLocals.emplace(mangled).second) passesState().pendingLocals.emplace_back(mangled, written);
 }
 
 // The player can still type the name as written.
@@ -93,7 +94,10 @@ void scopeFile(Node* fileProgram, Str path) {
         set.add(category, written, mangled);
         registerLocalName(mangled, written);
         // A stat also provides max<stat>.
-        if (d->kind == N_STAT) set.add(REN_VALUES, keepf("max%s", cstr(written)), keepf("max%s", cstr(mangled)));
+        if (d->kind == N_STAT) {
+            set.add(REN_STATS, written, mangled);
+            set.add(REN_VALUES, keepf("max%s", cstr(written)), keepf("max%s", cstr(mangled)));
+        }
         if (d->kind == N_VEHICLE) set.add(REN_VEHICLES, written, mangled);
         if (d->kind == N_FLAG && !d->ofRecord.empty()) set.add(REN_RECORD_FLAGS, written, mangled);
         if (d->kind == N_FLAG && d->shaped) set.add(REN_SHAPED_FLAGS, written, mangled);

@@ -11,6 +11,14 @@
 
 namespace {
 
+// Two pieces of a name, kept as one. The pieces may be views into the middle of a longer
+// name, which are not NUL-terminated where they end.
+Str joined(Str head, Str tail) {
+    std::string s(head);
+    s += tail;
+    return keep(s);
+}
+
 class Renamer {
 public:
     explicit Renamer(const RenameSet& set) : set(set) {}
@@ -32,6 +40,15 @@ private:
         shadows_.push_back(name);
         shadowCount_[name]++;
     }
+    // A parameter or `let` binds its name; one named like a stat takes the stat's new name
+    // instead, since a stat is never shadowed (the checker refuses the binding).
+    void bind(Str& name) {
+        Str stat = set.find(REN_STATS, name);
+        if (stat.data())
+            name = stat;
+        else
+            shadow(name);
+    }
     void unshadowTo(size_t mark) {
         while (shadows_.size() > mark) {
             shadowCount_[shadows_.back()]--;
@@ -44,7 +61,7 @@ private:
         size_t mark = shadows_.size();
         for (Node* s : stmts) {
             walk(s);
-            if (s && s->kind == N_LET) shadow(s->name);
+            if (s && s->kind == N_LET) bind(s->name);
         }
         unshadowTo(mark);
     }
@@ -80,7 +97,7 @@ private:
         if (hash == Str::npos || hash == 0) return Str();
         to = set.find(REN_VEHICLES, name.substr(0, hash));
         if (!to.data()) return Str();
-        return keepf("%s%s", cstr(to), cstr(name.substr(hash)));
+        return joined(to, name.substr(hash));
     }
 
     // A place name. In the local pass a room of a hull ("ship.deck", "ship#1.deck")
@@ -96,7 +113,7 @@ private:
         size_t dot = slot.find('.');
         if (dot == Str::npos || dot == 0) return;
         Str vehicle = vehicleName(slot.substr(0, dot));
-        if (vehicle.data()) slot = keepf("%s%s", cstr(vehicle), cstr(slot.substr(dot)));
+        if (vehicle.data()) slot = joined(vehicle, slot.substr(dot));
     }
 
     // The name of a name reference: when the thing is named by a run-time value, `name`
@@ -461,7 +478,7 @@ public:
         case N_PROC: {
             size_t mark = shadows_.size();
             if (n->decl)
-                for (Str p : n->decl->params) shadow(p);
+                for (Str& p : n->decl->params) bind(p);
             statements(n->items);
             unshadowTo(mark);
             break;

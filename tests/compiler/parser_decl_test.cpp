@@ -198,6 +198,15 @@ TEST(ParserDecl, ContainsStopsBeforeTheNextLine) {
     EXPECT_EQ(names(b->D().contents), (std::vector<std::string>{"coin"}));
     EXPECT_EQ(b->D().examine->text, "A bag.");
 
+    // A guard line straight after "contains:" is a guard, not the name of an item.
+    Node* g = only(R"(item bag "Bag" { contains: takes if ok else "No." contains: opens if k })");
+    EXPECT_TRUE(g->D().contents.empty());
+    EXPECT_EQ(g->D().takesIf->name, "ok");
+    EXPECT_EQ(g->D().takesElse->text, "No.");
+    EXPECT_EQ(g->D().opensIf->name, "k");
+    EXPECT_EQ(names(only(R"(item bag "Bag" { contains: takes, drops })")->D().contents),
+              (std::vector<std::string>{"takes", "drops"}));
+
     Node* c = only(R"(item bag "Bag" { open: true })");
     EXPECT_TRUE(c->D().openWritten);
     EXPECT_TRUE(c->D().openStart);
@@ -535,6 +544,9 @@ TEST(ParserDecl, Refusals) {
         {"flag party[] of hero = 0", 1, "\"party\" holds a hero, so its starting value is one of those — there is nothing to write after \"of hero\""},
         {"player { hp: x }", 1, "expected a number"},
         {"player { luck: 3 }", 1, "unexpected \"luck\" inside player block"},
+        {"player { hp: 1", 1, "expected \"}\" but found \"<end of input>\""},
+        {"stat s { max: 1", 1, "expected \"}\" but found \"<end of input>\""},
+        {"region g { a\n", 2, "expected \"}\" but found \"<end of input>\""},
         {"stat s { min: 0 }", 1, "unexpected \"min\" inside stat \"s\""},
         {"status { mana: false }", 1, "\"status\" takes hp, attack, defense, score, equipped or turns"},
         {"status { hp: 0 }", 1, "a \"status\" field takes true or false"},
@@ -641,6 +653,7 @@ TEST(ParserDecl, RecoveryRestoresTheParserState) {
     EXPECT_EQ(ps().exprDepth, 0);
     EXPECT_EQ(ps().blockDepth, 0);
     EXPECT_FALSE(ps().bailReady);
+    EXPECT_EQ(ps().toks, nullptr);  // the token list belongs to the caller
     EXPECT_NE(p.program->items[1]->D().onEnter, nullptr);
 }
 

@@ -168,9 +168,14 @@ TEST_F(Passes, LocalItemIsRenamedInItsFileOnlyAndKeepsItsWrittenName) {
     scopeFile(program({local(mk(N_FLAG, "count", 1, "other.quelta")), verb}), "other.quelta");
     EXPECT_EQ(other->name, "lamp");
 
-    // Messages show the name as written.
+    // Once every file is read, messages show the name as written, also where one file's
+    // tag starts another's.
+    scopeFile(program({local(mk(N_FLAG, "lamp", 1, "castle_keep.quelta"))}), "castle_keep.quelta");
+    checkEnums(program({}));
     diagAt("castle.quelta", 2, "item \"%s\" is odd", Str("lamp@castle"));
-    EXPECT_EQ(diags(), "queltac: castle.quelta:2: item \"lamp\" is odd\n");
+    diagAt("castle.quelta", 3, "flag \"%s\" is odd", Str("lamp@castle_keep"));
+    EXPECT_EQ(diags(), "queltac: castle.quelta:2: item \"lamp\" is odd\n"
+                       "queltac: castle.quelta:3: flag \"lamp\" is odd\n");
 }
 
 TEST_F(Passes, ReservedNamesStatsAndFileTags) {
@@ -329,6 +334,7 @@ TEST_F(Passes, LocalNamesInsideDeclarations) {
     Node* f = local(mk(N_FLAG, "f", 1));
     Node* foe = local(series(N_ENEMY, "foe", num(3), 2));
     Node* ship = local(mk(N_VEHICLE, "ship", 3));
+    Node* fleet = local(series(N_VEHICLE, "boat", num(2), 3));
     Node* sc = local(mk(N_SCENE, "intro", 4));
 
     // A flag's length follows the series it counts.
@@ -351,14 +357,17 @@ TEST_F(Passes, LocalNamesInsideDeclarations) {
     go->placeIndex = mk(N_NAME, "f");
     Node* toDeck = mk(N_GOTO, "ship.deck");
     Node* aboard = bin("==", mk(N_NAME, "playervehicle"), str("ship"));
+    // A hull room of one member of a local series, and aboard() of that member.
+    Node* toCabin = mk(N_GOTO, "boat#1.cabin");
+    Node* aboardOne = bin("==", mk(N_NAME, "playervehicle"), str("boat#1"));
     Node* start = mk(N_START, "ship.deck", 8);
     Node* intro = mk(N_INTRO, "intro", 9);
     Node* grp = names(N_GROUP, "things", {"foe", "ship", "f"});
     Node* verb = mk(N_VERB, "v", 10);
     verb->D().free = mk(N_NAME, "f");
-    verb->items = {go, toDeck, stmtWith(aboard)};
+    verb->items = {go, toDeck, stmtWith(aboard), toCabin, stmtWith(aboardOne)};
 
-    scopeFile(program({f, foe, ship, sc, hits, q, sword, start, intro, grp, verb}), kGame);
+    scopeFile(program({f, foe, ship, fleet, sc, hits, q, sword, start, intro, grp, verb}), kGame);
 
     EXPECT_EQ(hits->length->name, "foe@game");
     EXPECT_EQ(inList->name, "f");
@@ -370,6 +379,8 @@ TEST_F(Passes, LocalNamesInsideDeclarations) {
     EXPECT_EQ(go->placeIndex->name, "f@game");
     EXPECT_EQ(toDeck->name, "ship@game.deck");
     EXPECT_EQ(aboard->b->text, "ship@game");
+    EXPECT_EQ(toCabin->name, "boat@game#1.cabin");
+    EXPECT_EQ(aboardOne->b->text, "boat@game#1");
     EXPECT_EQ(start->name, "ship@game.deck");
     EXPECT_EQ(intro->name, "intro@game");
     EXPECT_EQ(namesOf(grp->items), (std::vector<Str>{"foe@game", "ship@game", "f"}));
@@ -410,6 +421,27 @@ TEST_F(Passes, ParametersAndLetsShadowLocalFlags) {
     EXPECT_EQ(readLet->name, "n");
     EXPECT_EQ(readAfter->name, "n@game");
     EXPECT_EQ(outside->name, "count@game");
+}
+
+TEST_F(Passes, ParametersAndLetsDoNotHideALocalStat) {
+    // A stat cannot be shadowed: a parameter or let named like a local stat takes the
+    // stat's name, so the checker refuses it as it would for a stat of the whole game.
+    Node* luck = local(mk(N_STAT, "luck", 1));
+    Node* let = mk(N_LET, "luck");
+    let->a = num(3);
+    Node* afterLet = mk(N_NAME, "luck");
+    Node* inProc = mk(N_NAME, "luck");
+    Node* proc = mk(N_PROC, "p", 2);
+    proc->D().params = {"luck", "maxluck"};
+    proc->items = {stmtWith(inProc)};
+    Node* verb = mk(N_VERB, "v", 3);
+    verb->items = {let, stmtWith(afterLet)};
+    scopeFile(program({luck, proc, verb}), kGame);
+
+    EXPECT_EQ(proc->D().params, (StrList{"luck@game", "maxluck"}));
+    EXPECT_EQ(inProc->name, "luck@game");
+    EXPECT_EQ(let->name, "luck@game");
+    EXPECT_EQ(afterLet->name, "luck@game");
 }
 
 // ---------------------------------------------------------------------------------------
