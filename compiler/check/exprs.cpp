@@ -1,6 +1,7 @@
 // Expression checks: the static rules on every expression, and the rewrites that leave
 // only node kinds the emitter encodes (enum members, record fields, sizes, rows and
 // columns, "means", fresh records, hull-room names, value subscripts).
+#include <cmath>
 #include <string>
 
 #include "compiler/check/ctx.h"
@@ -14,12 +15,11 @@ void chk(CheckCtx& ctx, Node* e) {
     if (e) checkExpr(ctx, e);
 }
 
-void undeclared(const Node* node, const char* what, Str name) {
-    semErr(node, "refers to undeclared %s \"%s\"", what, name);
-}
-
-void needsSubscript(const Node* node, Str name, const SeriesEntry* s) {
-    semErr(node, "\"%s\" is a series of %d, so it needs a subscript: \"%s[0]\"", name, static_cast<int>(s->len), name);
+// A member number written out in a hull room's name; one no series can have becomes -1,
+// as in a place written the same way.
+long long memberNumber(double v) {
+    if (!std::isfinite(v) || v < -1e15 || v > 1e15) return -1;
+    return static_cast<long long>(v);
 }
 
 // Turns the node into a whole-number literal in place (keeping its position).
@@ -34,37 +34,9 @@ void becomeNumber(Node* node, double value) {
     node->items.clear();
 }
 
-enum RefKind { RK_ITEM, RK_ENEMY, RK_NPC };
-
-// A name reference where one thing of a kind is expected: a member form goes to the
-// subscript check, a plain name to the name check; a kind argument was checked already.
-void thingRef(CheckCtx& ctx, Node* node, RefKind k) {
-    if (node->b) {
-        if (k == RK_ITEM)
-            checkItemIndex(ctx, node);
-        else if (k == RK_ENEMY)
-            checkEnemyIndex(ctx, node);
-        else
-            checkNpcIndex(ctx, node);
-        checkExpr(ctx, node->b);
-    } else if (!node->dynName) {
-        if (k == RK_ITEM)
-            needItem(ctx, node);
-        else if (k == RK_ENEMY)
-            needEnemy(ctx, node);
-        else
-            needNpc(ctx, node);
-    }
-}
-
 bool seriesOfKind(const CheckCtx& ctx, Str name, int kind) {
     const SeriesEntry* s = ctx.seriesOf(name);
     return s && s->kind == kind;
-}
-
-// An item, a vehicle that is not a series, a person or a creature.
-bool isPlaceableThing(const CheckCtx& ctx, Str name) {
-    return isItemName(ctx, name) || isSingleVehicle(ctx, name) || ctx.isNpc(name) || ctx.isEnemy(name);
 }
 
 void checkMeans(CheckCtx& ctx, Node* node) {
@@ -113,7 +85,7 @@ void checkRoomof(CheckCtx& ctx, Node* node) {
         return;
     }
     if (isPlaceableThing(ctx, x)) return;
-    if (const SeriesEntry* s = ctx.seriesOf(x)) return needsSubscript(node, x, s);
+    if (const SeriesEntry* s = ctx.seriesOf(x)) return seriesSubscriptErr(node, x, s->len);
     semErr(node, "\"roomof\" names no item, person, creature or vehicle called \"%s\"", x);
 }
 
@@ -125,7 +97,7 @@ void checkIsHere(CheckCtx& ctx, Node* node) {
         return;
     }
     if (isPlaceableThing(ctx, x)) return;
-    if (const SeriesEntry* s = ctx.seriesOf(x)) return needsSubscript(node, x, s);
+    if (const SeriesEntry* s = ctx.seriesOf(x)) return seriesSubscriptErr(node, x, s->len);
     semErr(node, "\"%s is here\" names no item, person, creature or vehicle", x);
 }
 
@@ -225,7 +197,7 @@ void checkIndexExpr(CheckCtx& ctx, Node* node) {
 void checkRowsCols(CheckCtx& ctx, Node* node) {
     Str x = node->name;
     const FlagInfo* f = ctx.flagOf(x);
-    if (!f) return undeclared(node, "flag with rows and columns", x);
+    if (!f) return undeclaredErr(node, "flag with rows and columns", x);
     switch (f->shape) {
     case FS_GROW_ROW:
         semErr(node, "\"%s\" is a row the game grows, so size(%s) is how many it holds", x, x);
@@ -263,14 +235,6 @@ void checkText1(CheckCtx& ctx, Node* node) {
         }
     }
     chk(ctx, e);
-}
-
-void checkEquipped(CheckCtx& ctx, Node* node) {
-    thingRef(ctx, node, RK_ITEM);
-    if (node->b || node->dynName) return;
-    if (Node* it = ctx.find(N_ITEM, node->name))
-        if (!it->D().weapon && !it->D().armor)
-            semErr(node, "item \"%s\" is neither a weapon nor armor, so it can never be equipped", node->name);
 }
 
 void checkMemberHere(CheckCtx& ctx, Node* node) {
@@ -336,17 +300,17 @@ void checkKind(CheckCtx& ctx, Node* node) {
     case N_NOUN_IS:
     case N_OTHER_IS:
     case N_COUNT:
-    case N_COUNT_HERE: thingRef(ctx, node, RK_ITEM); break;
+    case N_COUNT_HERE: checkThingRef(ctx, node, N_ITEM); break;
     case N_ALIVE:
     case N_EHP:
     case N_MAXEHP:
     case N_NOUN_IS_ENEMY:
-    case N_OTHER_IS_ENEMY: thingRef(ctx, node, RK_ENEMY); break;
+    case N_OTHER_IS_ENEMY: checkThingRef(ctx, node, N_ENEMY); break;
     case N_NOUN_IS_NPC:
     case N_OTHER_IS_NPC:
-    case N_NPCHERE: thingRef(ctx, node, RK_NPC); break;
+    case N_NPCHERE: checkThingRef(ctx, node, N_NPC); break;
     case N_NPCIN:
-        thingRef(ctx, node, RK_NPC);
+        checkThingRef(ctx, node, N_NPC);
         checkRoomRef(ctx, node, node->place);
         break;
     case N_ROOMTITLE: checkPlaceRef(ctx, node, node->place); break;
@@ -380,7 +344,10 @@ void checkKind(CheckCtx& ctx, Node* node) {
     case N_SIZE: checkSize(ctx, node); break;
     case N_ROWSCOLS: checkRowsCols(ctx, node); break;
     case N_TEXT1: checkText1(ctx, node); break;
-    case N_EQUIPPED: checkEquipped(ctx, node); break;
+    case N_EQUIPPED:
+        checkThingRef(ctx, node, N_ITEM);
+        checkEquippable(ctx, node);
+        break;
     case N_MEMBER_HERE: checkMemberHere(ctx, node); break;
     case N_IS_HERE: checkIsHere(ctx, node); break;
     case N_MEMBER:
@@ -407,7 +374,7 @@ void needProc(CheckCtx& ctx, Node* call) {
     Str f = call->name;
     Node* proc = ctx.find(N_PROC, f);
     if (!proc) {
-        undeclared(call, "proc", f);
+        undeclaredErr(call, "proc", f);
     } else {
         size_t want = proc->decl ? proc->decl->params.size() : 0;
         size_t got = call->items.size();
@@ -452,48 +419,49 @@ void checkSize(CheckCtx& ctx, Node* node) {
         semErr(node, "\"%s\" is one thing, so it has no size — put it in a group to ask for one", x);
         return;
     }
-    undeclared(node, "group, series or flag with slots", x);
+    undeclaredErr(node, "group, series or flag with slots", x);
 }
 
-void propOfKind(CheckCtx&, Node* node, bool isItem) {
+bool propOfKind(CheckCtx&, Node* node, bool isItem) {
     Str p = node->text;
     if (isItem) {
-        if (p != "damage" && p != "defense" && p != "count" && p != "uses")
-            semErr(node, "\"%s\" is not one of an item's own numbers — those are \"damage\", \"defense\", \"count\" and \"uses\"", p);
+        if (p == "damage" || p == "defense" || p == "count" || p == "uses") return true;
+        semErr(node, "\"%s\" is not one of an item's own numbers — those are \"damage\", \"defense\", \"count\" and \"uses\"", p);
     } else {
-        if (p != "hp" && p != "maxhp" && p != "attack" && p != "defense")
-            semErr(node, "\"%s\" is not one of a creature's own numbers — those are \"hp\", \"maxhp\", \"attack\" and \"defense\"", p);
+        if (p == "hp" || p == "maxhp" || p == "attack" || p == "defense") return true;
+        semErr(node, "\"%s\" is not one of a creature's own numbers — those are \"hp\", \"maxhp\", \"attack\" and \"defense\"", p);
     }
+    return false;
 }
 
-void checkProp(CheckCtx& ctx, Node* node, bool writing) {
+bool checkProp(CheckCtx& ctx, Node* node, bool writing) {
     Str x = node->name;
     Str f = node->text;
-    if (node->dynName) {  // item(e).f or enemy(e).f; e is checked already
-        propOfKind(ctx, node, x == "item");
-        return;
-    }
+    if (node->dynName) return propOfKind(ctx, node, x == "item");  // item(e).f or enemy(e).f; e is checked already
     if (Node* en = ctx.find(N_ENUM, x)) {
         chk(ctx, node->b);
         if (writing) {
             semErr(node, "\"%s.%s\" is one of the names in \"%s\", which stand for numbers, so it cannot be set", x, f, x);
-            return;
+            return false;
         }
-        if (Node* m = enumMember(ctx, en, f)) return becomeNumber(node, m->number);
+        if (Node* m = enumMember(ctx, en, f)) {
+            becomeNumber(node, m->number);
+            return false;
+        }
         semErr(node, "\"%s\" is not one of the names in \"%s\" — it has: %s", f, x, enumNamesOf(en, 200));
-        return;
+        return false;
     }
-    if (!writing && resolveField(ctx, node, f, nullptr)) return;
+    if (!writing && resolveField(ctx, node, f, nullptr)) return false;
     const SeriesEntry* s = ctx.seriesOf(x);
     if (s && s->kind == N_ENEMY && !node->b) {
         semErr(node, "\"%s\" is a series of %d, so it needs a subscript: \"%s[0].%s\"", x, static_cast<int>(s->len), x, f);
-        return;
+        return false;
     }
     if (ctx.find(N_VEHICLE, x)) {
         if (writing) {
             semErr(node, "\"%s\" is a vehicle, and a vehicle has no numbers of its own to set", x);
             chk(ctx, node->b);
-            return;
+            return false;
         }
         Str hull = x;
         if (node->b) {
@@ -501,9 +469,9 @@ void checkProp(CheckCtx& ctx, Node* node, bool writing) {
                 semErr(node, "a room of one hull of a series is named with the number written out — \"%s[0].%s\": what is between the brackets here is worked out while the game runs, and a room is a name resolved before it",
                        x, f);
                 chk(ctx, node->b);
-                return;
+                return false;
             }
-            hull = seriesMemberName(x, static_cast<long long>(node->b->number));
+            hull = seriesMemberName(x, memberNumber(node->b->number));
         }
         Str full = keepf("%s.%s", cstr(hull), cstr(f));
         if (ctx.find(N_ROOM, full)) {
@@ -514,7 +482,7 @@ void checkProp(CheckCtx& ctx, Node* node, bool writing) {
         } else {
             hullRoomErr(ctx, node, full);
         }
-        return;
+        return false;
     }
     bool isItem = isItemName(ctx, x);
     bool isCreature = ctx.isEnemy(x) || (s && s->kind == N_ENEMY);
@@ -545,9 +513,9 @@ void checkProp(CheckCtx& ctx, Node* node, bool writing) {
             semErr(node, "\"%s\" is a person, and a person has no numbers of their own — a creature's are \"ehp(<creature>)\", and where somebody is is \"roomof(%s)\"",
                    x, x);
         else
-            undeclared(node, "item or creature", x);
+            undeclaredErr(node, "item or creature", x);
         chk(ctx, node->b);
-        return;
+        return false;
     }
     if (isItem && node->b) {
         semErr(node, "\"%s\" is an item, so it has no \"[...]\"", x);
@@ -556,7 +524,7 @@ void checkProp(CheckCtx& ctx, Node* node, bool writing) {
         checkEnemyIndex(ctx, node);
         chk(ctx, node->b);
     }
-    propOfKind(ctx, node, isItem);
+    return propOfKind(ctx, node, isItem);
 }
 
 bool resolveField(CheckCtx& ctx, Node* node, Str field, Node* value) {
@@ -577,6 +545,13 @@ bool resolveField(CheckCtx& ctx, Node* node, Str field, Node* value) {
     if (sub && !(flag && flag->hasSlots())) {
         semErr(node, "\"%s\" holds one \"%s\", so \"%s[...]\" names nothing — write \"%s.%s\", or declare slots as \"flag %s[n] of %s\" for a table of them",
                x, rec->name, x, x, field.empty() ? Str("<field>") : field, x, rec->name);
+        checkRest();
+        return true;
+    }
+    if (sub && flag->isTable()) {
+        // One subscript of a table is a whole row; its cells are not reached by ".".
+        semErr(node, "\"%s\" has rows and columns, so \"%s[...].%s\" names no single \"%s\" — a field is reached through a local holding one: \"let one = %s[0][0]\", then \"one.%s\"",
+               x, x, field, rec->name, x, field);
         checkRest();
         return true;
     }
@@ -658,7 +633,7 @@ void checkPlaceRef(CheckCtx& ctx, Node* node, Str place, bool checkDyn) {
                place, place);
         return;
     }
-    if (!hullRoomErr(ctx, node, place)) undeclared(node, "room or question", place);
+    if (!hullRoomErr(ctx, node, place)) undeclaredErr(node, "room or question", place);
 }
 
 void checkRoomRef(CheckCtx& ctx, Node* node, Str place, bool checkDyn) {
@@ -676,7 +651,7 @@ void checkRoomRef(CheckCtx& ctx, Node* node, Str place, bool checkDyn) {
         return;
     }
     if (ctx.find(N_ROOM, place)) return;
-    if (!hullRoomErr(ctx, node, place)) undeclared(node, "room", place);
+    if (!hullRoomErr(ctx, node, place)) undeclaredErr(node, "room", place);
 }
 
 void checkCastPlace(CheckCtx& ctx, Node* node, Str place, bool forPeople, bool checkDyn) {
@@ -700,7 +675,7 @@ void checkCastPlace(CheckCtx& ctx, Node* node, Str place, bool forPeople, bool c
         return;
     }
     if (ctx.find(N_ROOM, place)) return;
-    undeclared(node, "room or vehicle", place);
+    undeclaredErr(node, "room or vehicle", place);
 }
 
 bool certainlyText(const Node* node) {
