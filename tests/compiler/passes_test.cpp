@@ -387,7 +387,10 @@ TEST_F(Passes, LocalNamesInsideDeclarations) {
     EXPECT_EQ(verb->D().free->name, "f@game");
     ASSERT_EQ(foe->D().aliases.size(), 1u);
     EXPECT_EQ(foe->D().aliases[0]->text, "foe");
-    EXPECT_TRUE(ship->D().aliases.empty());  // only items, npcs and enemies gain one
+    // A vehicle too is boarded by the word its name was written as.
+    ASSERT_EQ(ship->D().aliases.size(), 1u);
+    EXPECT_EQ(ship->D().aliases[0]->text, "ship");
+    EXPECT_TRUE(sc->D().aliases.empty());
 }
 
 TEST_F(Passes, ParametersAndLetsShadowLocalFlags) {
