@@ -135,14 +135,15 @@ void checkStmt(CheckCtx& ctx, Node* stmt);
 
 // Expressions (exprs.cpp).
 void checkExpr(CheckCtx& ctx, Node* node);
-void checkProp(CheckCtx& ctx, Node* node, bool writing = false);
+// True when the node names one of an item's or a creature's own numbers.
+bool checkProp(CheckCtx& ctx, Node* node, bool writing = false);
 bool resolveField(CheckCtx& ctx, Node* node, Str field, Node* value);
 void checkPlaceRef(CheckCtx& ctx, Node* node, Str place, bool checkDyn = true);
 void checkRoomRef(CheckCtx& ctx, Node* node, Str place, bool checkDyn = true);
 void checkCastPlace(CheckCtx& ctx, Node* node, Str place, bool forPeople, bool checkDyn = true);
 void needProc(CheckCtx& ctx, Node* call);
 void checkSize(CheckCtx& ctx, Node* node);
-void propOfKind(CheckCtx& ctx, Node* node, bool isItem);
+bool propOfKind(CheckCtx& ctx, Node* node, bool isItem);
 bool certainlyText(const Node* node);
 bool nodeReturnsAValue(const Node* node);
 bool endsWith(Str word, Str suffix);

@@ -109,9 +109,25 @@ struct Checker {
     }
 
     // A vehicle as the author wrote it: a series member shows its series' name.
-    Str shown(const Node* v) const {
-        Node* s = seriesOfMember(v->name, nullptr);
-        return s ? s->name : v->name;
+    Str shownVehicle(Str name) const {
+        Node* s = seriesOfMember(name, nullptr);
+        return s ? s->name : name;
+    }
+    Str shown(const Node* v) const { return shownVehicle(v->name); }
+
+    // A room as the author wrote it: a hull room of a series member shows the series'
+    // name ("cab#0.seat" reads "cab.seat"), since what is said of it holds for every hull.
+    std::string shownRoom(const Node* r) const {
+        Str hull = dd(r).hullOf;
+        Str full = r->name;
+        if (!has(hull) || full.substr(0, hull.size()) != hull) return std::string(full);
+        return cat(shownVehicle(hull), full.substr(hull.size()));
+    }
+
+    // A vehicle standing in a room of a hull.
+    void standsInHull(const Node* v, Str vehicleName, const Node* room) {
+        err(v, "vehicle \"%s\" stands in \"%s\", which is inside vehicle \"%s\" — a vehicle cannot hold another vehicle, and a car on a ferry is not this version's answer",
+            vehicleName, shownRoom(room), shownVehicle(dd(room).hullOf));
     }
 
     void buildTables();
@@ -309,10 +325,7 @@ void Checker::vehicleRules() {
         if (v->kind == N_ROOM && has(dd(v).hullOf) && !laterClone(v)) {
             // A vehicle declared inside a hull room stays there: it has no room to stand in.
             for (Node* inner : dd(v).vehicles)
-                if (inner)
-                    err(inner,
-                        "vehicle \"%s\" stands in \"%s\", which is inside vehicle \"%s\" — a vehicle cannot hold another vehicle, and a car on a ferry is not this version's answer",
-                        inner->name, v->name, dd(v).hullOf);
+                if (inner) standsInHull(inner, inner->name, v);
             continue;
         }
         if (v->kind != N_VEHICLE) continue;
@@ -349,9 +362,7 @@ void Checker::vehicleRules() {
                 err(v, "vehicle \"%s\" declares rooms of its own, so an item \"in the ship\" is in no particular part of her — put it in one of its rooms", name);
         }
         if (has(a.parkedIn))
-            if (Node* room = lookup(rooms, a.parkedIn); room && has(dd(room).hullOf))
-                err(v, "vehicle \"%s\" stands in \"%s\", which is inside vehicle \"%s\" — a vehicle cannot hold another vehicle, and a car on a ferry is not this version's answer",
-                    name, a.parkedIn, dd(room).hullOf);
+            if (Node* room = lookup(rooms, a.parkedIn); room && has(dd(room).hullOf)) standsInHull(v, name, room);
     }
 }
 
@@ -564,6 +575,7 @@ void Checker::roomRules() {
         const Decl& a = dd(r);
         Str hull = a.hullOf;
         bool clone = laterClone(r);
+        std::string shownName = shownRoom(r);
         if (!clone) {
             for (Node* e : r->items) {
                 if (!e || e->kind != N_EXIT) continue;
@@ -574,32 +586,32 @@ void Checker::roomRules() {
                                                               : nullptr;
                     if (verb)
                         warn(e, "room \"%s\" has a way out called \"%s\", and \"%s\" is %s — the word runs the verb, so the way out is listed and cannot be walked by name; \"go %s\" still walks it",
-                             r->name, way, way, verb, way);
+                             shownName, way, way, verb, way);
                     else if (isEngineCommand(way))
                         warn(e, "room \"%s\" has a way out called \"%s\", and \"%s\" is one of the engine's own commands — the word runs the command, so the way out is listed and cannot be walked by name; \"go %s\" still walks it, and a verb of your own called \"%s\" would take the word back",
-                             r->name, way, way, way, way);
+                             shownName, way, way, way, way);
                 }
                 if (plainTarget(e) && !place(e->place)) {
                     // A room and a vehicle may share a name; the exit then leads to the room.
                     if (lookup(vehicles, e->place))
                         err(e, "room \"%s\" has an exit to \"%s\", which is a vehicle — a vehicle is a thing standing in a room rather than a place to go to, so write `board %s` instead",
-                            r->name, e->place, e->place);
+                            shownName, e->place, e->place);
                     else
-                        err(e, "room \"%s\" has an exit to undeclared room \"%s\"", r->name, e->place);
+                        err(e, "room \"%s\" has an exit to undeclared room \"%s\"", shownName, e->place);
                 }
             }
             NameSet listed(&pool);
             for (Str it : a.itemNames)
                 if (!lookup(items, it) && listed.insert(it).second)
-                    err(r, "room \"%s\" references undeclared item \"%s\"", r->name, it);
+                    err(r, "room \"%s\" references undeclared item \"%s\"", shownName, it);
             if (a.controls && !has(hull))
-                err(r, "room \"%s\" is not inside a vehicle, so there is nothing for it to steer — \"controls:\" belongs to a room a hull declares", r->name);
+                err(r, "room \"%s\" is not inside a vehicle, so there is nothing for it to steer — \"controls:\" belongs to a room a hull declares", shownName);
             if (a.seesOutIf && !has(hull))
-                err(r, "room \"%s\" is not inside a vehicle, so there is nothing for it to see out of — \"sees out if\" belongs to a room a hull declares", r->name);
+                err(r, "room \"%s\" is not inside a vehicle, so there is nothing for it to see out of — \"sees out if\" belongs to a room a hull declares", shownName);
             if (a.reachesOutIf && !has(hull))
-                err(r, "room \"%s\" is not inside a vehicle, so there is nothing for it to reach out of — \"reaches out if\" belongs to a room a hull declares", r->name);
+                err(r, "room \"%s\" is not inside a vehicle, so there is nothing for it to reach out of — \"reaches out if\" belongs to a room a hull declares", shownName);
             if (a.reachesOutIf && !a.reachesOutElse)
-                err(r, "room \"%s\" has \"reaches out if\" and no \"else\" — say what the player is told when they cannot reach out of it", r->name);
+                err(r, "room \"%s\" has \"reaches out if\" and no \"else\" — say what the player is told when they cannot reach out of it", shownName);
         }
         if (has(hull) && has(startName) && r->name == startName)
             err(r, "room \"%s\" is inside vehicle \"%s\", so it cannot be where the game starts — a game begins on the world map",
@@ -612,10 +624,10 @@ void Checker::roomRules() {
             Str toHull = dd(to).hullOf;
             if (has(hull) && toHull != hull)
                 err(e, "room \"%s\" is inside vehicle \"%s\" and \"%s\" is not, so no way out leads from one to the other — the way off a hull is DISEMBARK",
-                    r->name, hull, e->place);
+                    shownName, shownVehicle(hull), e->place);
             else if (!has(hull) && has(toHull))
                 err(e, "\"%s\" is inside vehicle \"%s\", so no way out of \"%s\" leads to it — the way aboard a hull is BOARD",
-                    e->place, toHull, r->name);
+                    e->place, shownVehicle(toHull), shownName);
         }
     }
 }
@@ -642,7 +654,7 @@ void Checker::peoplePlaced() {
         }
     };
     for (Node* d : decls)
-        if (d && d->kind == N_ROOM) visit(d, "room", d->name);
+        if (d && d->kind == N_ROOM) visit(d, "room", shownRoom(d));
     for (Node* d : decls)
         if (d && d->kind == N_VEHICLE && !d->shaped) visit(d, "vehicle", shown(d));
 }
@@ -743,7 +755,7 @@ void Checker::itemRules() {
             if (!fresh && it->second != i)
                 err(i, "item \"%s\" is inside both \"%s\" and \"%s\"", c, it->second->name, name);
             if (Node* room = lookup(firstRoom, c))
-                err(i, "item \"%s\" starts both in room \"%s\" and inside \"%s\"", c, room->name, name);
+                err(i, "item \"%s\" starts both in room \"%s\" and inside \"%s\"", c, shownRoom(room), name);
             if (name < c && holdsName(inner, name)) err(i, "items \"%s\" and \"%s\" contain each other", name, c);
         }
     }

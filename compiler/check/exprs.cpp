@@ -1,6 +1,7 @@
 // Expression checks: the static rules on every expression, and the rewrites that leave
 // only node kinds the emitter encodes (enum members, record fields, sizes, rows and
 // columns, "means", fresh records, hull-room names, value subscripts).
+#include <cmath>
 #include <string>
 
 #include "compiler/check/ctx.h"
@@ -20,6 +21,13 @@ void undeclared(const Node* node, const char* what, Str name) {
 
 void needsSubscript(const Node* node, Str name, const SeriesEntry* s) {
     semErr(node, "\"%s\" is a series of %d, so it needs a subscript: \"%s[0]\"", name, static_cast<int>(s->len), name);
+}
+
+// A member number written out in a hull room's name; one no series can have becomes -1,
+// as in a place written the same way.
+long long memberNumber(double v) {
+    if (!std::isfinite(v) || v < -1e15 || v > 1e15) return -1;
+    return static_cast<long long>(v);
 }
 
 // Turns the node into a whole-number literal in place (keeping its position).
@@ -455,45 +463,46 @@ void checkSize(CheckCtx& ctx, Node* node) {
     undeclared(node, "group, series or flag with slots", x);
 }
 
-void propOfKind(CheckCtx&, Node* node, bool isItem) {
+bool propOfKind(CheckCtx&, Node* node, bool isItem) {
     Str p = node->text;
     if (isItem) {
-        if (p != "damage" && p != "defense" && p != "count" && p != "uses")
-            semErr(node, "\"%s\" is not one of an item's own numbers — those are \"damage\", \"defense\", \"count\" and \"uses\"", p);
+        if (p == "damage" || p == "defense" || p == "count" || p == "uses") return true;
+        semErr(node, "\"%s\" is not one of an item's own numbers — those are \"damage\", \"defense\", \"count\" and \"uses\"", p);
     } else {
-        if (p != "hp" && p != "maxhp" && p != "attack" && p != "defense")
-            semErr(node, "\"%s\" is not one of a creature's own numbers — those are \"hp\", \"maxhp\", \"attack\" and \"defense\"", p);
+        if (p == "hp" || p == "maxhp" || p == "attack" || p == "defense") return true;
+        semErr(node, "\"%s\" is not one of a creature's own numbers — those are \"hp\", \"maxhp\", \"attack\" and \"defense\"", p);
     }
+    return false;
 }
 
-void checkProp(CheckCtx& ctx, Node* node, bool writing) {
+bool checkProp(CheckCtx& ctx, Node* node, bool writing) {
     Str x = node->name;
     Str f = node->text;
-    if (node->dynName) {  // item(e).f or enemy(e).f; e is checked already
-        propOfKind(ctx, node, x == "item");
-        return;
-    }
+    if (node->dynName) return propOfKind(ctx, node, x == "item");  // item(e).f or enemy(e).f; e is checked already
     if (Node* en = ctx.find(N_ENUM, x)) {
         chk(ctx, node->b);
         if (writing) {
             semErr(node, "\"%s.%s\" is one of the names in \"%s\", which stand for numbers, so it cannot be set", x, f, x);
-            return;
+            return false;
         }
-        if (Node* m = enumMember(ctx, en, f)) return becomeNumber(node, m->number);
+        if (Node* m = enumMember(ctx, en, f)) {
+            becomeNumber(node, m->number);
+            return false;
+        }
         semErr(node, "\"%s\" is not one of the names in \"%s\" — it has: %s", f, x, enumNamesOf(en, 200));
-        return;
+        return false;
     }
-    if (!writing && resolveField(ctx, node, f, nullptr)) return;
+    if (!writing && resolveField(ctx, node, f, nullptr)) return false;
     const SeriesEntry* s = ctx.seriesOf(x);
     if (s && s->kind == N_ENEMY && !node->b) {
         semErr(node, "\"%s\" is a series of %d, so it needs a subscript: \"%s[0].%s\"", x, static_cast<int>(s->len), x, f);
-        return;
+        return false;
     }
     if (ctx.find(N_VEHICLE, x)) {
         if (writing) {
             semErr(node, "\"%s\" is a vehicle, and a vehicle has no numbers of its own to set", x);
             chk(ctx, node->b);
-            return;
+            return false;
         }
         Str hull = x;
         if (node->b) {
@@ -501,9 +510,9 @@ void checkProp(CheckCtx& ctx, Node* node, bool writing) {
                 semErr(node, "a room of one hull of a series is named with the number written out — \"%s[0].%s\": what is between the brackets here is worked out while the game runs, and a room is a name resolved before it",
                        x, f);
                 chk(ctx, node->b);
-                return;
+                return false;
             }
-            hull = seriesMemberName(x, static_cast<long long>(node->b->number));
+            hull = seriesMemberName(x, memberNumber(node->b->number));
         }
         Str full = keepf("%s.%s", cstr(hull), cstr(f));
         if (ctx.find(N_ROOM, full)) {
@@ -514,7 +523,7 @@ void checkProp(CheckCtx& ctx, Node* node, bool writing) {
         } else {
             hullRoomErr(ctx, node, full);
         }
-        return;
+        return false;
     }
     bool isItem = isItemName(ctx, x);
     bool isCreature = ctx.isEnemy(x) || (s && s->kind == N_ENEMY);
@@ -547,7 +556,7 @@ void checkProp(CheckCtx& ctx, Node* node, bool writing) {
         else
             undeclared(node, "item or creature", x);
         chk(ctx, node->b);
-        return;
+        return false;
     }
     if (isItem && node->b) {
         semErr(node, "\"%s\" is an item, so it has no \"[...]\"", x);
@@ -556,7 +565,7 @@ void checkProp(CheckCtx& ctx, Node* node, bool writing) {
         checkEnemyIndex(ctx, node);
         chk(ctx, node->b);
     }
-    propOfKind(ctx, node, isItem);
+    return propOfKind(ctx, node, isItem);
 }
 
 bool resolveField(CheckCtx& ctx, Node* node, Str field, Node* value) {
@@ -577,6 +586,13 @@ bool resolveField(CheckCtx& ctx, Node* node, Str field, Node* value) {
     if (sub && !(flag && flag->hasSlots())) {
         semErr(node, "\"%s\" holds one \"%s\", so \"%s[...]\" names nothing — write \"%s.%s\", or declare slots as \"flag %s[n] of %s\" for a table of them",
                x, rec->name, x, x, field.empty() ? Str("<field>") : field, x, rec->name);
+        checkRest();
+        return true;
+    }
+    if (sub && flag->isTable()) {
+        // One subscript of a table is a whole row; its cells are not reached by ".".
+        semErr(node, "\"%s\" has rows and columns, so \"%s[...].%s\" names no single \"%s\" — a field is reached through a local holding one: \"let one = %s[0][0]\", then \"one.%s\"",
+               x, x, field, rec->name, x, field);
         checkRest();
         return true;
     }

@@ -7,22 +7,8 @@
 #include "compiler/check/ctx.h"
 #include "compiler/passes.h"
 
-namespace {
-
-constexpr Str kBuiltinNames[] = {
-    "hp",           "maxhp",        "attack",       "defense",    "turn",       "elapsed",
-    "score",        "maxscore",     "noun",         "other",      "prep",       "playerroom",
-    "playerregion", "playervehicle", "roomof",      "attacker",   "carried",    "carried_kinds",
-    "reply",        "exitcount",    "exitname",     "exitto",     "exitopen",
-};
-
-}  // namespace
-
-bool isBuiltinName(Str name) {
-    for (Str b : kBuiltinNames)
-        if (b == name) return true;
-    return false;
-}
+// The built-in value names are the engine's names (names.cpp).
+bool isBuiltinName(Str name) { return isEngineName(name); }
 
 // ---- context ----------------------------------------------------------------------
 

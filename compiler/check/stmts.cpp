@@ -91,11 +91,12 @@ void checkSetField(CheckCtx& ctx, Node* st) {
         return;
     }
     if (!st->dynName && resolveField(ctx, st, st->text, st->a)) return;
-    checkProp(ctx, st, true);
+    bool number = checkProp(ctx, st, true);
     if (!st->items.empty()) {
         // Only a record field holds a list; the numbers of things hold one number.
-        semErr(st, "\"%s%s.%s\" is a number, so \"[...]\" names nothing in it", st->dynName ? Str("") : st->name,
-               st->b ? "[...]" : "", st->text);
+        if (number)
+            semErr(st, "\"%s%s.%s\" is a number, so \"[...]\" names nothing in it", st->dynName ? Str("") : st->name,
+                   st->b ? "[...]" : "", st->text);
         for (size_t i = 0; i < st->items.size(); i++) chk(ctx, st->items[i]);
     }
     chk(ctx, st->a);
@@ -242,9 +243,10 @@ void checkSpawnRemove(CheckCtx& ctx, Node* st) {
             else
                 checkCastPlace(ctx, st, st->place, true, false);
         }
-        if (k != N_ITEM && where == "inventory")
+        // A name the series table does not hold has had its message from the lookup.
+        if (s && k != N_ITEM && where == "inventory")
             semErr(st, "a creature or a person can only be spawned or removed \"in room\", \"in vehicle\" or in a named place");
-        if (k == N_ITEM && where == "vehicle")
+        if (s && k == N_ITEM && where == "vehicle")
             semErr(st, "a thing is not put into a hull — what is in one got there in somebody's hands");
     } else if (st->dynName) {
         if (named) kindArgPlace(ctx, st);

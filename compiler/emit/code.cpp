@@ -383,6 +383,15 @@ void stmtRef(Out& out, const Node* n, uint8_t plain, uint8_t member) {
     bcExpr(out, n->b ? n->b : n->dynName);
 }
 
+// The subscripts of a set through a subscript list: the count, then the first, the
+// second (when there is one) and the rest, in order.
+void subscriptList(Out& out, const Node* first, const Node* second, const NodeList& rest) {
+    bb_varint(out.buf, 1 + (second ? 1 : 0) + rest.size());
+    bcExpr(out, first);
+    if (second) bcExpr(out, second);
+    for (const Node* sub : rest) bcExpr(out, sub);
+}
+
 void noteAssignment(Out& out, Str name) {
     if (name == "score" || name == "maxscore") out.sawScoreWrite = true;
     if (name == "hp" || name == "maxhp") out.sawHpChange = true;
@@ -401,10 +410,7 @@ void bcStmt(Out& out, const Node* n) {
             // into the list held in the slot.
             bb_u8(b, S_SET_DEEP);
             bcRef(out, n->name);
-            bb_varint(b, 1 + (n->c ? 1 : 0) + n->items.size());
-            bcExpr(out, n->b);
-            if (n->c) bcExpr(out, n->c);
-            for (const Node* sub : n->items) bcExpr(out, sub);
+            subscriptList(out, n->b, n->c, n->items);
         } else if (n->c) {
             bb_u8(b, S_SET2);
             bcRef(out, n->name);
@@ -424,10 +430,7 @@ void bcStmt(Out& out, const Node* n) {
         if (n->c) {
             bb_u8(b, S_SET_FLAGREF_DEEP);
             bcExpr(out, n->b);
-            bb_varint(b, 1 + (n->d ? 1 : 0) + n->items.size());
-            bcExpr(out, n->c);
-            if (n->d) bcExpr(out, n->d);
-            for (const Node* sub : n->items) bcExpr(out, sub);
+            subscriptList(out, n->c, n->d, n->items);
         } else {
             bb_u8(b, S_SET_FLAGREF);
             bcExpr(out, n->b);

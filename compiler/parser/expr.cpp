@@ -368,15 +368,7 @@ Node* parseBuiltin(const Builtin& b) {
 Node* parseCall() {
     Node* n = node_at(N_CALL);
     n->name = advance().text;
-    expectVal("(");
-    if (!is(")")) {
-        n->items.push_back(parseExpr());
-        while (is(",")) {
-            advance();
-            n->items.push_back(parseExpr());
-        }
-    }
-    expectVal(")");
+    n->items = parseCallArgs();
     return n;
 }
 
@@ -585,9 +577,10 @@ Node* parseInAlternatives(Node* x) {
         advance();
         alts.push_back(parseExpr());
     }
+    int closeLine = cur().line;
     expectVal(")");
     if (alts.size() == 1)
-        perr("\"in (...)\" with one alternative is just \"==\"; for a list write \"x in theList\" without the "
+        perrAt(closeLine, "\"in (...)\" with one alternative is just \"==\"; for a list write \"x in theList\" without the "
              "brackets");
     limited(x);
     if (treeSize(x) > kMaxInCopies / alts.size())
@@ -649,17 +642,36 @@ Node* parseAnd() {
     return left;
 }
 
+// One more expression open inside the current one (or the first of a new parse).
+void exprEnter() {
+    ParserState& s = ps();
+    if (s.exprDepth == 0) depthMemoFresh();
+    if (s.exprDepth + 1 > kMaxExprNesting) nestingError(kExprTooDeep);
+    s.exprDepth++;
+}
+
 }  // namespace
+
+NodeList parseCallArgs() {
+    NodeList args;
+    expectVal("(");
+    if (!is(")")) {
+        args.push_back(parseExpr());
+        while (is(",")) {
+            advance();
+            args.push_back(parseExpr());
+        }
+    }
+    expectVal(")");
+    return args;
+}
 
 void exprReset() { std::unordered_map<const Node*, int>().swap(depthMemo()); }
 
 // ---- Entry points --------------------------------------------------------------------------
 
 Node* parseExpr() {
-    ParserState& s = ps();
-    if (s.exprDepth == 0) depthMemoFresh();
-    if (s.exprDepth + 1 > kMaxExprNesting) nestingError(kExprTooDeep);
-    s.exprDepth++;
+    exprEnter();
     Node* left = parseAnd();
     while (is("or")) {
         advance();
@@ -758,7 +770,10 @@ void parsePlaceRefInto(Node* node, Str Node::*slot, bool allowIndex) {
         return;
     }
     if ((is("roomof") || is("exitto")) && isAt(1, "(")) {
+        // exitto's own place may be another exitto(...): count the level, as an argument.
+        exprEnter();
         node->dynPlace = parseOperand();
+        ps().exprDepth--;
         node->*slot = "room";
         return;
     }
@@ -770,6 +785,7 @@ void parsePlaceRefInto(Node* node, Str Node::*slot, bool allowIndex) {
         return;
     }
     if (is("[")) {
+        int bracketLine = cur().line;
         bool plainNumber = peekAt(1).kind == Token::NUMBER && isAt(2, "]");
         double number = peekAt(1).number;
         Node* index = subscript();
@@ -786,7 +802,7 @@ void parsePlaceRefInto(Node* node, Str Node::*slot, bool allowIndex) {
             return;
         }
         if (!allowIndex)
-            perr("\"%s\" cannot be subscripted here: rooms are not grouped — use \"room(<expr>)\" to reach one by a "
+            perrAt(bracketLine, "\"%s\" cannot be subscripted here: rooms are not grouped — use \"room(<expr>)\" to reach one by a "
                  "name worked out while the game runs",
                  name);
         node->*slot = name;

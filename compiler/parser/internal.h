@@ -50,6 +50,8 @@ Node* parseExpr();
 // Forget the expression parser's own state (called by parserReset).
 void exprReset();
 Node* parseOperand();
+// "(", any number of expressions separated by ",", ")".
+NodeList parseCallArgs();
 Node* parseLiteralValue();
 void parseNameRef(Node* node);
 void parsePlaceRefInto(Node* node, Str Node::*slot, bool allowIndex);

@@ -22,18 +22,15 @@ void optionalValue(Node* n, int keywordLine) {
     n->a = parseExpr();
 }
 
-NodeList callArgs() {
-    NodeList args;
-    expectVal("(");
-    if (!is(")")) {
-        args.push_back(parseExpr());
-        while (is(",")) {
-            advance();
-            args.push_back(parseExpr());
-        }
+// Any number of [ e ] in a row.
+NodeList subscriptList() {
+    NodeList subs;
+    while (is("[")) {
+        advance();
+        subs.push_back(parseExpr());
+        expectVal("]");
     }
-    expectVal(")");
-    return args;
+    return subs;
 }
 
 // Subscripts after a name: the first two go to slots, the rest to items.
@@ -63,12 +60,7 @@ Node* parseSet() {
         Node* n = stmtAt(N_SET_FLAGREF);
         n->b = parseExpr();
         expectVal(")");
-        NodeList subs;
-        while (is("[")) {
-            advance();
-            subs.push_back(parseExpr());
-            expectVal("]");
-        }
+        NodeList subs = subscriptList();
         storeSubscripts(n, subs, &Node::c, &Node::d);
         expectVal("=");
         n->a = parseExpr();
@@ -85,23 +77,14 @@ Node* parseSet() {
     }
     Node* n = stmtAt(N_SET);
     n->name = expectIdent();
-    NodeList subs;
-    while (is("[")) {
-        advance();
-        subs.push_back(parseExpr());
-        expectVal("]");
-    }
+    NodeList subs = subscriptList();
     if (is(".")) {
         if (subs.size() >= 2) perrAt(n->line, "\"%s\" is a value here, not a thing, so it has no \".\" to set", n->name);
         advance();
         n->kind = N_SET_FIELD;
         if (!subs.empty()) n->b = subs[0];
         n->text = expectIdent();
-        while (is("[")) {
-            advance();
-            n->items.push_back(parseExpr());
-            expectVal("]");
-        }
+        n->items = subscriptList();
     } else {
         storeSubscripts(n, subs, &Node::b, &Node::c);
     }
@@ -366,7 +349,7 @@ Node* parseStmt() {
             advance();
             Node* n = stmtAt(N_DO);
             n->name = expectIdent();
-            if (is("(")) n->items = callArgs();
+            if (is("(")) n->items = parseCallArgs();
             return n;
         }
     }

@@ -342,6 +342,19 @@ TEST_F(CheckDecls, SlotLimit) {
     under.flag("big", 3, 499, 501);
     under.flag("last", 4);
     EXPECT_EQ(check(under), Lines{});
+    diagReset();
+
+    // The list of the largest stops at 159 bytes, and never inside a character: here the
+    // two-byte "ü" that would straddle the cut goes whole.
+    std::string e, b(61, 'b'), u;
+    for (int i = 0; i < 40; i++) e += "é", u += "ü";
+    Game wide;
+    wide.flag(keep(e), 3, 200000);
+    wide.flag(keep(b), 4, 30000);
+    wide.flag(keep(u), 5, 20001);
+    std::string largest = e + " 200000, " + b + " 30000, ";
+    ASSERT_EQ(largest.size(), 158u);
+    EXPECT_EQ(check(wide), Lines{"queltac: g.quelta:3: this game declares 250001 slots, and the limit is 250000 — every slot is written into every save file, which would be about 488 KB. The largest are: " + largest});
 }
 
 TEST_F(CheckDecls, SeriesAndFlagShapes) {
@@ -517,7 +530,7 @@ TEST_F(CheckDecls, VehicleRules) {
 }
 
 // The members of a vehicle series are clones of one declaration: what they repeat is said
-// once, under the name the author wrote.
+// once, under the names the author wrote (the series, and its rooms as "cab.cabin").
 TEST_F(CheckDecls, VehicleSeriesMembersAreJudgedOnce) {
     Game g;
     Node* cab = g.series(N_VEHICLE, "cab", 3, 3);
@@ -531,7 +544,10 @@ TEST_F(CheckDecls, VehicleSeriesMembersAreJudgedOnce) {
         cabin->D().hullOf = keepf("cab#%d", k);
         cabin->D().controls = true;
         g.exit(cabin, "out", "street", 5);
-        cabin->D().itemNames = {"meter"};
+        g.exit(cabin, "back", "hall", 5);
+        cabin->D().itemNames = {"meter", "fare"};
+        cabin->D().npcNames = {"ghost"};
+        cabin->D().vehicles = {mk(N_VEHICLE, "bike", 4)};
     }
     g.add(N_NPC, "driver", 6);
     g.add(N_ITEM, "meter", 7)->D().title = text("a meter");
@@ -541,8 +557,12 @@ TEST_F(CheckDecls, VehicleSeriesMembersAreJudgedOnce) {
         "queltac: g.quelta:3: vehicle \"cab\" declares rooms of its own, so somebody \"in the ship\" is in no particular part of her — put them in one of its rooms",
         "queltac: g.quelta:3: vehicle \"cab\" places npc \"ghost\", which is not declared",
         "queltac: g.quelta:3: npc \"driver\" is placed in more than one place",
+        "queltac: g.quelta:4: vehicle \"bike\" stands in \"cab.cabin\", which is inside vehicle \"cab\" — a vehicle cannot hold another vehicle, and a car on a ferry is not this version's answer",
+        "queltac: g.quelta:4: room \"cab.cabin\" references undeclared item \"fare\"",
         "queltac: g.quelta:4: room \"cab#2.cabin\" is inside vehicle \"cab#2\", so it cannot be where the game starts — a game begins on the world map",
-        "queltac: g.quelta:5: room \"cab#0.cabin\" has an exit to undeclared room \"street\"",
+        "queltac: g.quelta:4: room \"cab.cabin\" places npc \"ghost\", which is not declared",
+        "queltac: g.quelta:5: room \"cab.cabin\" has an exit to undeclared room \"street\"",
+        "queltac: g.quelta:5: room \"cab.cabin\" is inside vehicle \"cab\" and \"hall\" is not, so no way out leads from one to the other — the way off a hull is DISEMBARK",
     }));
     // Every hull holds a meter: several of it, so it is counted and has a plural.
     Node* meter = g.prog->items[g.prog->items.size() - 2];

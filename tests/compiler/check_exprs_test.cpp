@@ -115,12 +115,16 @@ TEST(CheckExprs, EnumMembersAndRecordFields) {
     Node* oneHero = field(106, "hero", "hp", num(1));
     Node* heroSlot = ref(N_SUBSCRIPT, 107, "hero");
     heroSlot->a = num(0);
-    Lines msgs = checkPrints({member, heroHp, partyHp, bad, noSlot, oneHero, heroSlot}, g);
-    ASSERT_EQ(msgs.size(), 4u);
+    Node* board = g.add(flag(30, "board", 2, 2));
+    board->ofRecord = "stats";
+    Node* boardHp = field(108, "board", "hp", num(1));
+    Lines msgs = checkPrints({member, heroHp, partyHp, bad, noSlot, oneHero, heroSlot, boardHp}, g);
+    ASSERT_EQ(msgs.size(), 5u);
     EXPECT_EQ(msgs[0], "104: \"mana\" is not a field of \"stats\" — it has: hp, name, tags");
     EXPECT_EQ(msgs[1], "105: \"party\" has 4 slots, so it needs a subscript: \"party[0]\"");
     EXPECT_EQ(msgs[2], "106: \"hero\" holds one \"stats\", so \"hero[...]\" names nothing — write \"hero.hp\", or declare slots as \"flag hero[n] of stats\" for a table of them");
     EXPECT_EQ(msgs[3], "107: \"hero\" holds one \"stats\", so [...] names nothing in it — write \"hero.<field>\" for a field, or declare slots as \"flag hero[n] of stats\" for a table of them");
+    EXPECT_EQ(msgs[4], "108: \"board\" has rows and columns, so \"board[...].hp\" names no single \"stats\" — a field is reached through a local holding one: \"let one = board[0][0]\", then \"one.hp\"");
 
     EXPECT_EQ(member->kind, N_NUMBER);
     EXPECT_EQ(member->number, 1);
@@ -274,9 +278,10 @@ TEST(CheckExprs, FieldsOfThingsAndWhatHasNone) {
             print(field(118, "hall", "hp")),
             print(field(119, "quiz", "hp")),
             print(field(120, "guard", "hp")),
-            print(field(121, "dir", "west"))});
+            print(field(121, "dir", "west")),
+            print(field(122, "ships", "deck", num(1e300)))});
     Lines msgs = g.check();
-    ASSERT_EQ(msgs.size(), 18u);
+    ASSERT_EQ(msgs.size(), 19u);
     Lines expect = {
         "91: \"arg\" is a parameter holding one value, so it has no \"hp\" — if it takes a record, say which: \"(arg of <record>)\"",
         "92: refers to undeclared item or creature \"ghost\"",
@@ -298,6 +303,8 @@ TEST(CheckExprs, FieldsOfThingsAndWhatHasNone) {
     };
     for (size_t i = 0; i < expect.size(); i++) EXPECT_EQ(msgs[i], expect[i]);
     EXPECT_EQ(msgs[17], "121: \"west\" is not one of the names in \"dir\" — it has: north, south");
+    // A member number no series can have names no hull (as it does in a place).
+    EXPECT_EQ(msgs[18], "122: vehicle \"ships[-1]\" has no room called \"deck\"");
     EXPECT_EQ(deck->kind, N_STRING);
     EXPECT_EQ(deck->text, "ships#0.deck");
     EXPECT_EQ(seat->kind, N_STRING);

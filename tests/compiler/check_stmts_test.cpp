@@ -142,9 +142,16 @@ TEST(CheckStmts, RecordFieldsAreSetThroughSubscripts) {
     Node* heroHp = setField(101, "hero", "hp", nullptr, {});
     Node* partyTags = setField(102, "party", "tags", num(2), {num(0)});
     Node* wolfHp = setField(106, "wolf", "hp", nullptr, {});
+    Node* board = g.add(flag(30, "board", 2, 2));
+    board->ofRecord = "stats";
     g.verb(100, {heroHp, partyTags, setField(103, "hero", "name", nullptr, {num(0)}),
                  setField(104, "party", "hp", num(1), {num(0)}), setField(105, "hero", "hp", num(1), {}), wolfHp,
-                 setField(107, "dir", "north", nullptr, {}), setField(108, "lamp", "damage", nullptr, {num(1)})});
+                 setField(107, "dir", "north", nullptr, {}), setField(108, "lamp", "damage", nullptr, {num(1)}),
+                 // A refusal of the name itself is not followed by a message about its number.
+                 setField(109, "ghost", "hp", nullptr, {num(1)}), setField(110, "dir", "north", nullptr, {num(0)}),
+                 setField(111, "lamp", "colour", nullptr, {num(1)}),
+                 // One subscript of a table of records names a row, not a record.
+                 setField(112, "board", "hp", num(1), {})});
     EXPECT_EQ(g.check(),
               (Lines{
                   "103: \"hero.name\" is text, and text is not changed in place — build the new value with replace() or substr() and assign that",
@@ -152,6 +159,10 @@ TEST(CheckStmts, RecordFieldsAreSetThroughSubscripts) {
                   "105: \"hero\" holds one \"stats\", so \"hero[...]\" names nothing — write \"hero.hp\", or declare slots as \"flag hero[n] of stats\" for a table of them",
                   "107: \"dir.north\" is one of the names in \"dir\", which stand for numbers, so it cannot be set",
                   "108: \"lamp.damage\" is a number, so \"[...]\" names nothing in it",
+                  "109: refers to undeclared item or creature \"ghost\"",
+                  "110: \"dir.north\" is one of the names in \"dir\", which stand for numbers, so it cannot be set",
+                  "111: \"colour\" is not one of an item's own numbers — those are \"damage\", \"defense\", \"count\" and \"uses\"",
+                  "112: \"board\" has rows and columns, so \"board[...].hp\" names no single \"stats\" — a field is reached through a local holding one: \"let one = board[0][0]\", then \"one.hp\"",
               }));
     ASSERT_EQ(heroHp->kind, N_SET);
     EXPECT_TRUE(heroHp->deep);
@@ -278,5 +289,21 @@ TEST(CheckStmts, PlacingThings) {
                   "119: \"coins\" does not name vehicles, so the player cannot get into one of it",
                   "120: item \"lamp\" is neither a weapon nor armor, so it can never be equipped",
                   "123: refers to undeclared enemy \"guard\"",
+              }));
+}
+
+// A member form the series table does not know gets the lookup's message and no second
+// one about where it is put.
+TEST(CheckStmts, PlacingAMemberOfNoSeries) {
+    Game g;
+    world(g);
+    g.verb(100, {
+                    placing(N_SPAWN, 101, "ghost", "inventory", Str(), num(0)),
+                    placing(N_REMOVE, 102, "lamp", "inventory", Str(), num(0)),
+                });
+    EXPECT_EQ(g.check(),
+              (Lines{
+                  "101: refers to undeclared enemy \"ghost\"",
+                  "102: \"lamp\" is one item, so it has no \"[...]\" — put it in a group if it should be reached by number",
               }));
 }

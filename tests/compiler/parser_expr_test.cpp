@@ -194,6 +194,22 @@ TEST(ParserExpr, ErrorCarriesFileAndLine) {
     Parsed r = expr("1 +\n\n  -x");
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(r.messages, "queltac: t.quelta:3: unexpected \"-\" in expression\n");
+
+    // Errors found only after the offending part has been read name the line where it
+    // stands, not the line of whatever follows it.
+    struct Case {
+        const char* src;
+        int line;
+    } cases[] = {
+        {"x in (1\n)\n\n+ 2", 2},
+        {"roomtitle(hall\n[1]\n\n)", 2},
+    };
+    for (const Case& c : cases) {
+        Parsed e = expr(c.src);
+        EXPECT_TRUE(e.failed) << c.src;
+        EXPECT_EQ(e.messages.substr(0, e.messages.find(": ", 17)), "queltac: t.quelta:" + std::to_string(c.line))
+            << c.src;
+    }
 }
 
 TEST(ParserExpr, Positions) {
@@ -228,7 +244,7 @@ TEST(ParserExpr, NestingOfParentheses) {
 
     // Calls, lists and subscripts open a level each, too; very deep input is refused
     // with the message rather than overflowing the stack.
-    for (std::string open : {"(", "[", "f(", "x[", "abs("}) {
+    for (std::string open : {"(", "[", "f(", "x[", "abs(", "exitto("}) {
         Parsed r = expr(repeat(open, 100000));
         EXPECT_TRUE(r.failed) << open;
         EXPECT_EQ(firstMessage(r), kTooDeep) << open;

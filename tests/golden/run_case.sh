@@ -9,6 +9,7 @@ set -u
 case_dir=$(cd "$1" && pwd)
 build_dir=$(cd "$2" && pwd)
 update=${3:-}
+root=$(cd "$(dirname "$0")/../.." && pwd)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quelta-golden.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -16,7 +17,6 @@ cp -R "$case_dir/." "$work/"
 rm -f "$work/expected_stdout" "$work/expected_stderr" "$work/expected_status"
 
 cd "$work"
-root=$(cd "$(dirname "$0")/../.." && pwd)
 QUELTA_ROOT="$root" PATH="$build_dir:$PATH" timeout 120 bash -c "$(cat "$case_dir/cmd")" >"$work/.stdout" 2>"$work/.stderr"
 status=$?
 
