@@ -7,21 +7,15 @@ using namespace qfmt;
 
 namespace {
 
-// Counts one level of expression or list nesting for as long as it lives.
+// Counts one level of nesting on a depth counter for as long as it lives; refuses the
+// file once the counter would pass limit.
 struct NestGuard {
     int& depth;
-    explicit NestGuard(int& d) : depth(d) {
-        if (++depth > MAX_NEST) die("bytecode nests too deeply");
+    NestGuard(int& d, int limit) : depth(d) {
+        if (depth + 1 > limit) die("bytecode nests too deeply");
+        depth++;
     }
     ~NestGuard() { depth--; }
-};
-
-struct StmtNestGuard {
-    int& depth;
-    explicit StmtNestGuard(int& d) : depth(d) {
-        if (++depth > MAX_STMT_NEST) die("bytecode nests too deeply");
-    }
-    ~StmtNestGuard() { depth--; }
 };
 
 std::vector<Expr*> r_exprList(Reader& r) {
@@ -49,7 +43,7 @@ Value r_flagLiteral(Reader& r) {
     case FL_TEXT:
         return vstr(r_pooled(r));
     case FL_LIST: {
-        NestGuard nest(r.depth);
+        NestGuard nest(r.depth, MAX_NEST);
         uint64_t n = r_count(r);
         Value list = vlist();
         reserveFor(r, list.list->items, n);
@@ -66,7 +60,7 @@ Value r_flagLiteral(Reader& r) {
 Expr* r_expr(Reader& r) {
     uint8_t tag = r_u8(r);
     if (tag == E_NONE) return nullptr;
-    NestGuard nest(r.depth);
+    NestGuard nest(r.depth, MAX_NEST);
     Expr* e = r.game->exprs.make();
     e->kind = tag;
     switch (tag) {
@@ -259,7 +253,7 @@ std::vector<Stmt*> r_stmts(Reader& r) {
 }
 
 Stmt* r_stmt(Reader& r) {
-    StmtNestGuard nest(r.stmtDepth);
+    NestGuard nest(r.stmtDepth, MAX_STMT_NEST);
     Stmt* s = r.game->stmts.make();
     uint8_t tag = r_u8(r);
     s->kind = tag;
