@@ -113,6 +113,19 @@ bool isItemName(const CheckCtx& ctx, Str name);
 bool isSingleVehicle(const CheckCtx& ctx, Str name);
 const char* kindPhrase(int kind);  // "an item", "a creature", ...
 
+// The two messages every lookup may end with.
+void undeclaredErr(const Node* node, const char* what, Str name);
+void seriesSubscriptErr(const Node* node, Str name, long long members);
+
+// An item, a vehicle that is not a series, a person or a creature.
+bool isPlaceableThing(const CheckCtx& ctx, Str name);
+// A name reference where one item, creature or person (N_ITEM, N_ENEMY, N_NPC) is
+// expected: a member form goes to the subscript check and its subscript is checked, a
+// plain name to the name check; a reference with a kind argument is not looked up.
+void checkThingRef(CheckCtx& ctx, Node* node, int kind);
+// equip/unequip/equipped of a named item that is neither a weapon nor armor.
+void checkEquippable(CheckCtx& ctx, const Node* node);
+
 void needEnemy(CheckCtx& ctx, Node* node);
 void needNpc(CheckCtx& ctx, Node* node);
 void needItem(CheckCtx& ctx, Node* node);

@@ -15,14 +15,6 @@ void chk(CheckCtx& ctx, Node* e) {
     if (e) checkExpr(ctx, e);
 }
 
-void undeclared(const Node* node, const char* what, Str name) {
-    semErr(node, "refers to undeclared %s \"%s\"", what, name);
-}
-
-void needsSubscript(const Node* node, Str name, const SeriesEntry* s) {
-    semErr(node, "\"%s\" is a series of %d, so it needs a subscript: \"%s[0]\"", name, static_cast<int>(s->len), name);
-}
-
 // A member number written out in a hull room's name; one no series can have becomes -1,
 // as in a place written the same way.
 long long memberNumber(double v) {
@@ -42,37 +34,9 @@ void becomeNumber(Node* node, double value) {
     node->items.clear();
 }
 
-enum RefKind { RK_ITEM, RK_ENEMY, RK_NPC };
-
-// A name reference where one thing of a kind is expected: a member form goes to the
-// subscript check, a plain name to the name check; a kind argument was checked already.
-void thingRef(CheckCtx& ctx, Node* node, RefKind k) {
-    if (node->b) {
-        if (k == RK_ITEM)
-            checkItemIndex(ctx, node);
-        else if (k == RK_ENEMY)
-            checkEnemyIndex(ctx, node);
-        else
-            checkNpcIndex(ctx, node);
-        checkExpr(ctx, node->b);
-    } else if (!node->dynName) {
-        if (k == RK_ITEM)
-            needItem(ctx, node);
-        else if (k == RK_ENEMY)
-            needEnemy(ctx, node);
-        else
-            needNpc(ctx, node);
-    }
-}
-
 bool seriesOfKind(const CheckCtx& ctx, Str name, int kind) {
     const SeriesEntry* s = ctx.seriesOf(name);
     return s && s->kind == kind;
-}
-
-// An item, a vehicle that is not a series, a person or a creature.
-bool isPlaceableThing(const CheckCtx& ctx, Str name) {
-    return isItemName(ctx, name) || isSingleVehicle(ctx, name) || ctx.isNpc(name) || ctx.isEnemy(name);
 }
 
 void checkMeans(CheckCtx& ctx, Node* node) {
@@ -121,7 +85,7 @@ void checkRoomof(CheckCtx& ctx, Node* node) {
         return;
     }
     if (isPlaceableThing(ctx, x)) return;
-    if (const SeriesEntry* s = ctx.seriesOf(x)) return needsSubscript(node, x, s);
+    if (const SeriesEntry* s = ctx.seriesOf(x)) return seriesSubscriptErr(node, x, s->len);
     semErr(node, "\"roomof\" names no item, person, creature or vehicle called \"%s\"", x);
 }
 
@@ -133,7 +97,7 @@ void checkIsHere(CheckCtx& ctx, Node* node) {
         return;
     }
     if (isPlaceableThing(ctx, x)) return;
-    if (const SeriesEntry* s = ctx.seriesOf(x)) return needsSubscript(node, x, s);
+    if (const SeriesEntry* s = ctx.seriesOf(x)) return seriesSubscriptErr(node, x, s->len);
     semErr(node, "\"%s is here\" names no item, person, creature or vehicle", x);
 }
 
@@ -233,7 +197,7 @@ void checkIndexExpr(CheckCtx& ctx, Node* node) {
 void checkRowsCols(CheckCtx& ctx, Node* node) {
     Str x = node->name;
     const FlagInfo* f = ctx.flagOf(x);
-    if (!f) return undeclared(node, "flag with rows and columns", x);
+    if (!f) return undeclaredErr(node, "flag with rows and columns", x);
     switch (f->shape) {
     case FS_GROW_ROW:
         semErr(node, "\"%s\" is a row the game grows, so size(%s) is how many it holds", x, x);
@@ -271,14 +235,6 @@ void checkText1(CheckCtx& ctx, Node* node) {
         }
     }
     chk(ctx, e);
-}
-
-void checkEquipped(CheckCtx& ctx, Node* node) {
-    thingRef(ctx, node, RK_ITEM);
-    if (node->b || node->dynName) return;
-    if (Node* it = ctx.find(N_ITEM, node->name))
-        if (!it->D().weapon && !it->D().armor)
-            semErr(node, "item \"%s\" is neither a weapon nor armor, so it can never be equipped", node->name);
 }
 
 void checkMemberHere(CheckCtx& ctx, Node* node) {
@@ -344,17 +300,17 @@ void checkKind(CheckCtx& ctx, Node* node) {
     case N_NOUN_IS:
     case N_OTHER_IS:
     case N_COUNT:
-    case N_COUNT_HERE: thingRef(ctx, node, RK_ITEM); break;
+    case N_COUNT_HERE: checkThingRef(ctx, node, N_ITEM); break;
     case N_ALIVE:
     case N_EHP:
     case N_MAXEHP:
     case N_NOUN_IS_ENEMY:
-    case N_OTHER_IS_ENEMY: thingRef(ctx, node, RK_ENEMY); break;
+    case N_OTHER_IS_ENEMY: checkThingRef(ctx, node, N_ENEMY); break;
     case N_NOUN_IS_NPC:
     case N_OTHER_IS_NPC:
-    case N_NPCHERE: thingRef(ctx, node, RK_NPC); break;
+    case N_NPCHERE: checkThingRef(ctx, node, N_NPC); break;
     case N_NPCIN:
-        thingRef(ctx, node, RK_NPC);
+        checkThingRef(ctx, node, N_NPC);
         checkRoomRef(ctx, node, node->place);
         break;
     case N_ROOMTITLE: checkPlaceRef(ctx, node, node->place); break;
@@ -388,7 +344,10 @@ void checkKind(CheckCtx& ctx, Node* node) {
     case N_SIZE: checkSize(ctx, node); break;
     case N_ROWSCOLS: checkRowsCols(ctx, node); break;
     case N_TEXT1: checkText1(ctx, node); break;
-    case N_EQUIPPED: checkEquipped(ctx, node); break;
+    case N_EQUIPPED:
+        checkThingRef(ctx, node, N_ITEM);
+        checkEquippable(ctx, node);
+        break;
     case N_MEMBER_HERE: checkMemberHere(ctx, node); break;
     case N_IS_HERE: checkIsHere(ctx, node); break;
     case N_MEMBER:
@@ -415,7 +374,7 @@ void needProc(CheckCtx& ctx, Node* call) {
     Str f = call->name;
     Node* proc = ctx.find(N_PROC, f);
     if (!proc) {
-        undeclared(call, "proc", f);
+        undeclaredErr(call, "proc", f);
     } else {
         size_t want = proc->decl ? proc->decl->params.size() : 0;
         size_t got = call->items.size();
@@ -460,7 +419,7 @@ void checkSize(CheckCtx& ctx, Node* node) {
         semErr(node, "\"%s\" is one thing, so it has no size — put it in a group to ask for one", x);
         return;
     }
-    undeclared(node, "group, series or flag with slots", x);
+    undeclaredErr(node, "group, series or flag with slots", x);
 }
 
 bool propOfKind(CheckCtx&, Node* node, bool isItem) {
@@ -554,7 +513,7 @@ bool checkProp(CheckCtx& ctx, Node* node, bool writing) {
             semErr(node, "\"%s\" is a person, and a person has no numbers of their own — a creature's are \"ehp(<creature>)\", and where somebody is is \"roomof(%s)\"",
                    x, x);
         else
-            undeclared(node, "item or creature", x);
+            undeclaredErr(node, "item or creature", x);
         chk(ctx, node->b);
         return false;
     }
@@ -674,7 +633,7 @@ void checkPlaceRef(CheckCtx& ctx, Node* node, Str place, bool checkDyn) {
                place, place);
         return;
     }
-    if (!hullRoomErr(ctx, node, place)) undeclared(node, "room or question", place);
+    if (!hullRoomErr(ctx, node, place)) undeclaredErr(node, "room or question", place);
 }
 
 void checkRoomRef(CheckCtx& ctx, Node* node, Str place, bool checkDyn) {
@@ -692,7 +651,7 @@ void checkRoomRef(CheckCtx& ctx, Node* node, Str place, bool checkDyn) {
         return;
     }
     if (ctx.find(N_ROOM, place)) return;
-    if (!hullRoomErr(ctx, node, place)) undeclared(node, "room", place);
+    if (!hullRoomErr(ctx, node, place)) undeclaredErr(node, "room", place);
 }
 
 void checkCastPlace(CheckCtx& ctx, Node* node, Str place, bool forPeople, bool checkDyn) {
@@ -716,7 +675,7 @@ void checkCastPlace(CheckCtx& ctx, Node* node, Str place, bool forPeople, bool c
         return;
     }
     if (ctx.find(N_ROOM, place)) return;
-    undeclared(node, "room or vehicle", place);
+    undeclaredErr(node, "room or vehicle", place);
 }
 
 bool certainlyText(const Node* node) {

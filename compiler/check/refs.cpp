@@ -81,6 +81,10 @@ bool isSingleVehicle(const CheckCtx& ctx, Str name) {
     return v && !v->shaped;
 }
 
+bool isPlaceableThing(const CheckCtx& ctx, Str name) {
+    return isItemName(ctx, name) || isSingleVehicle(ctx, name) || ctx.isNpc(name) || ctx.isEnemy(name);
+}
+
 const char* kindPhrase(int kind) {
     switch (kind) {
     case N_ITEM: return "an item";
@@ -95,35 +99,30 @@ const char* kindPhrase(int kind) {
 
 // ---- name lookups -----------------------------------------------------------------
 
-namespace {
-
-void needSubscript(const Node* node, const SeriesEntry* s) {
-    semErr(node, "\"%s\" is a series of %d, so it needs a subscript: \"%s[0]\"", node->name,
-           static_cast<int>(s->len), node->name);
-}
-
-void undeclared(const Node* node, const char* what, Str name) {
+void undeclaredErr(const Node* node, const char* what, Str name) {
     semErr(node, "refers to undeclared %s \"%s\"", what, name);
 }
 
-}  // namespace
+void seriesSubscriptErr(const Node* node, Str name, long long members) {
+    semErr(node, "\"%s\" is a series of %d, so it needs a subscript: \"%s[0]\"", name, static_cast<int>(members), name);
+}
 
 void needEnemy(CheckCtx& ctx, Node* node) {
-    if (const SeriesEntry* s = ctx.seriesOf(node->name)) return needSubscript(node, s);
+    if (const SeriesEntry* s = ctx.seriesOf(node->name)) return seriesSubscriptErr(node, node->name, s->len);
     if (ctx.isEnemy(node->name)) return;
-    undeclared(node, "enemy", node->name);
+    undeclaredErr(node, "enemy", node->name);
 }
 
 void needNpc(CheckCtx& ctx, Node* node) {
-    if (const SeriesEntry* s = ctx.seriesOf(node->name)) return needSubscript(node, s);
+    if (const SeriesEntry* s = ctx.seriesOf(node->name)) return seriesSubscriptErr(node, node->name, s->len);
     if (ctx.isNpc(node->name)) return;
-    undeclared(node, "npc", node->name);
+    undeclaredErr(node, "npc", node->name);
 }
 
 void needItem(CheckCtx& ctx, Node* node) {
-    if (const SeriesEntry* s = ctx.seriesOf(node->name)) return needSubscript(node, s);
+    if (const SeriesEntry* s = ctx.seriesOf(node->name)) return seriesSubscriptErr(node, node->name, s->len);
     if (isItemName(ctx, node->name)) return;
-    undeclared(node, "item", node->name);
+    undeclaredErr(node, "item", node->name);
 }
 
 void checkEnemyIndex(CheckCtx& ctx, Node* node) {
@@ -137,7 +136,7 @@ void checkEnemyIndex(CheckCtx& ctx, Node* node) {
         semErr(node, "\"%s\" is one creature, so it has no \"[...]\" — declare it as \"enemy %s[n] ...\" if it should be a series",
                x, x);
     else
-        undeclared(node, "enemy", x);
+        undeclaredErr(node, "enemy", x);
 }
 
 void checkNpcIndex(CheckCtx& ctx, Node* node) {
@@ -151,7 +150,7 @@ void checkNpcIndex(CheckCtx& ctx, Node* node) {
         semErr(node, "\"%s\" is one person, so it has no \"[...]\" — declare it as \"npc %s[n] ...\" if it should be a series",
                x, x);
     else
-        undeclared(node, "npc", x);
+        undeclaredErr(node, "npc", x);
 }
 
 void checkItemIndex(CheckCtx& ctx, Node* node) {
@@ -164,7 +163,7 @@ void checkItemIndex(CheckCtx& ctx, Node* node) {
     if (isItemName(ctx, x))
         semErr(node, "\"%s\" is one item, so it has no \"[...]\" — put it in a group if it should be reached by number", x);
     else
-        undeclared(node, "item", x);
+        undeclaredErr(node, "item", x);
 }
 
 void checkSeriesIndex(CheckCtx& ctx, Node* node) {
@@ -181,6 +180,32 @@ void checkSeriesIndex(CheckCtx& ctx, Node* node) {
     } else {
         checkEnemyIndex(ctx, node);
     }
+}
+
+void checkThingRef(CheckCtx& ctx, Node* node, int kind) {
+    if (node->b) {
+        if (kind == N_ITEM)
+            checkItemIndex(ctx, node);
+        else if (kind == N_ENEMY)
+            checkEnemyIndex(ctx, node);
+        else
+            checkNpcIndex(ctx, node);
+        checkExpr(ctx, node->b);
+    } else if (!node->dynName) {
+        if (kind == N_ITEM)
+            needItem(ctx, node);
+        else if (kind == N_ENEMY)
+            needEnemy(ctx, node);
+        else
+            needNpc(ctx, node);
+    }
+}
+
+void checkEquippable(CheckCtx& ctx, const Node* node) {
+    if (node->b || node->dynName) return;
+    if (Node* it = ctx.find(N_ITEM, node->name))
+        if (!it->D().weapon && !it->D().armor)
+            semErr(node, "item \"%s\" is neither a weapon nor armor, so it can never be equipped", node->name);
 }
 
 void checkGroupIndex(CheckCtx& ctx, Node* node, Str name) {
@@ -203,13 +228,13 @@ void checkGroupIndex(CheckCtx& ctx, Node* node, Str name) {
         semErr(node, "\"%s\" cannot be subscripted: rooms are not grouped — use \"room(<expr>)\" to reach one by a name worked out while the game runs",
                name);
     else
-        undeclared(node, "series or group of places", name);
+        undeclaredErr(node, "series or group of places", name);
 }
 
 void checkIndex(CheckCtx& ctx, Node* node, Node* second, bool writing) {
     Str x = node->name;
     const FlagInfo* f = ctx.flagOf(x);
-    if (!f) return undeclared(node, "flag", x);
+    if (!f) return undeclaredErr(node, "flag", x);
     switch (f->shape) {
     case FS_GROW_TABLE:
         if (!second)
@@ -293,7 +318,7 @@ void needFlag(CheckCtx& ctx, Node* node) {
                x, x, x);
         return;
     }
-    undeclared(node, "flag", x);
+    undeclaredErr(node, "flag", x);
 }
 
 int hullRoomErr(CheckCtx& ctx, Node* node, Str name) {
@@ -382,7 +407,7 @@ void checkGroup(CheckCtx& ctx, Node* g) {
         }
         int kind = memberKind(ctx, m->name);
         if (kind < 0) {
-            undeclared(m, "item, creature, person, vehicle, room or question", m->name);
+            undeclaredErr(m, "item, creature, person, vehicle, room or question", m->name);
             continue;
         }
         if (groupKind < 0) {
@@ -608,7 +633,7 @@ void checkDecl(CheckCtx& ctx, Node* n) {
     }
     case N_SCENE: chkList(ctx, n->items); break;
     case N_INTRO:
-        if (!ctx.find(N_SCENE, n->name)) undeclared(n, "scene", n->name);
+        if (!ctx.find(N_SCENE, n->name)) undeclaredErr(n, "scene", n->name);
         break;
     case N_VERB:
         chk(ctx, n->D().free);

@@ -10,10 +10,6 @@ void chk(CheckCtx& ctx, Node* e) {
     if (e) checkExpr(ctx, e);
 }
 
-void undeclared(const Node* node, const char* what, Str name) {
-    semErr(node, "refers to undeclared %s \"%s\"", what, name);
-}
-
 constexpr Str kHelpWords[] = {
     "look", "examine", "go",     "take",  "drop", "inventory", "use",     "open",
     "close", "read",   "search", "put",   "talk", "ask",       "topics",  "attack",
@@ -73,7 +69,7 @@ void checkSet(CheckCtx& ctx, Node* st) {
     else if (ctx.isLocalOrParam(x))
         dims = 0;
     else
-        undeclared(st, "flag", x);
+        undeclaredErr(st, "flag", x);
     if (dims >= 0) {
         if (subs > static_cast<size_t>(dims))
             st->deep = true;  // the subscripts past the flag's own reach into the list in the slot
@@ -152,7 +148,7 @@ void checkLet(CheckCtx& ctx, Node* st) {
 void checkGrow(CheckCtx& ctx, Node* st) {
     Str x = st->name;
     const FlagInfo* f = ctx.flagOf(x);
-    if (!f) return undeclared(st, "flag the game grows", x);
+    if (!f) return undeclaredErr(st, "flag the game grows", x);
     if (f->grow()) return;
     if (f->hasSlots())
         semErr(st, "\"%s\" was declared with a length, so it is that many for ever — declare it as \"flag %s[] = ...\" for a flag the game grows",
@@ -177,7 +173,7 @@ void checkShuffle(CheckCtx& ctx, Node* st) {
         semErr(st, "\"%s\" is a group or a series, and shuffle fills a flag's slots — shuffle a flag of the same length and use it to reach the members",
                x);
     else
-        undeclared(st, "flag with slots", x);
+        undeclaredErr(st, "flag with slots", x);
 }
 
 const FlagInfo* sortOperand(CheckCtx& ctx, Node* st, Str x) {
@@ -192,7 +188,7 @@ const FlagInfo* sortOperand(CheckCtx& ctx, Node* st, Str x) {
     if (ctx.seriesOf(x))
         semErr(st, "\"%s\" is a group or a series, and sort arranges a flag's slots", x);
     else
-        undeclared(st, "flag with slots", x);
+        undeclaredErr(st, "flag with slots", x);
     return nullptr;
 }
 
@@ -273,9 +269,9 @@ void checkSpawnRemove(CheckCtx& ctx, Node* st) {
                 semErr(st, "vehicle \"%s\" can only be spawned or removed \"in room\" or in a named room — there is no carrying one",
                        x);
         } else if (const SeriesEntry* s = ctx.seriesOf(x)) {
-            semErr(st, "\"%s\" is a series of %d, so it needs a subscript: \"%s[0]\"", x, static_cast<int>(s->len), x);
+            seriesSubscriptErr(st, x, s->len);
         } else {
-            undeclared(st, "item, enemy or vehicle", x);
+            undeclaredErr(st, "item, enemy or vehicle", x);
         }
     }
     if (!where.empty() && !knownWhere(where))
@@ -299,12 +295,12 @@ void checkMove(CheckCtx& ctx, Node* st) {
         checkNpcIndex(ctx, st);
         checkExpr(ctx, st->b);
     } else if (plain) {
-        if (isItemName(ctx, x) || isSingleVehicle(ctx, x) || ctx.isNpc(x) || ctx.isEnemy(x)) {
+        if (isPlaceableThing(ctx, x)) {
         } else if (const SeriesEntry* s = ctx.seriesOf(x)) {
-            semErr(st, "\"%s\" is a series of %d, so it needs a subscript: \"%s[0]\"", x, static_cast<int>(s->len), x);
+            seriesSubscriptErr(st, x, s->len);
             declared = false;
         } else {
-            undeclared(st, "item, npc, enemy or vehicle", x);
+            undeclaredErr(st, "item, npc, enemy or vehicle", x);
             declared = false;
         }
     }
@@ -348,7 +344,7 @@ void checkBoard(CheckCtx& ctx, Node* st) {
     if (st->dynName) return;
     if (const SeriesEntry* s = ctx.seriesOf(x)) {
         if (s->kind == N_VEHICLE)
-            semErr(st, "\"%s\" is a series of %d, so it needs a subscript: \"%s[0]\"", x, static_cast<int>(s->len), x);
+            seriesSubscriptErr(st, x, s->len);
         else
             semErr(st, "\"%s\" does not name vehicles, so the player cannot get into one of it", x);
         return;
@@ -358,38 +354,7 @@ void checkBoard(CheckCtx& ctx, Node* st) {
         semErr(st, "\"%s\" is a place, not a vehicle — `goto %s` sends the player there", x, x);
         return;
     }
-    undeclared(st, "vehicle", x);
-}
-
-void checkEquip(CheckCtx& ctx, Node* st) {
-    if (st->b) {
-        checkItemIndex(ctx, st);
-        checkExpr(ctx, st->b);
-        return;
-    }
-    if (st->dynName) return;
-    needItem(ctx, st);
-    if (Node* it = ctx.find(N_ITEM, st->name))
-        if (!it->D().weapon && !it->D().armor)
-            semErr(st, "item \"%s\" is neither a weapon nor armor, so it can never be equipped", st->name);
-}
-
-void enemyRef(CheckCtx& ctx, Node* st) {
-    if (st->b) {
-        checkEnemyIndex(ctx, st);
-        checkExpr(ctx, st->b);
-    } else if (!st->dynName) {
-        needEnemy(ctx, st);
-    }
-}
-
-void itemRef(CheckCtx& ctx, Node* st) {
-    if (st->b) {
-        checkItemIndex(ctx, st);
-        checkExpr(ctx, st->b);
-    } else if (!st->dynName) {
-        needItem(ctx, st);
-    }
+    undeclaredErr(st, "vehicle", x);
 }
 
 }  // namespace
@@ -433,7 +398,7 @@ void checkStmt(CheckCtx& ctx, Node* st) {
         break;
     case N_DO: needProc(ctx, st); break;
     case N_PLAY:
-        if (!ctx.find(N_SCENE, st->name)) undeclared(st, "scene", st->name);
+        if (!ctx.find(N_SCENE, st->name)) undeclaredErr(st, "scene", st->name);
         break;
     case N_RESET_TURN:
     case N_RESET_ELAPSED:
@@ -454,12 +419,12 @@ void checkStmt(CheckCtx& ctx, Node* st) {
         break;
     case N_SET_EHP:
     case N_SET_MAXEHP:
-        enemyRef(ctx, st);
+        checkThingRef(ctx, st, N_ENEMY);
         chk(ctx, st->a);
         break;
     case N_SET_COUNT:
     case N_SET_COUNT_HERE:
-        itemRef(ctx, st);
+        checkThingRef(ctx, st, N_ITEM);
         chk(ctx, st->a);
         break;
     case N_GROW: checkGrow(ctx, st); break;
@@ -469,9 +434,12 @@ void checkStmt(CheckCtx& ctx, Node* st) {
     case N_SPAWN:
     case N_REMOVE: checkSpawnRemove(ctx, st); break;
     case N_MOVE: checkMove(ctx, st); break;
-    case N_PROVOKE: enemyRef(ctx, st); break;
+    case N_PROVOKE: checkThingRef(ctx, st, N_ENEMY); break;
     case N_EQUIP:
-    case N_UNEQUIP: checkEquip(ctx, st); break;
+    case N_UNEQUIP:
+        checkThingRef(ctx, st, N_ITEM);
+        checkEquippable(ctx, st);
+        break;
     case N_BOARD: checkBoard(ctx, st); break;
     default:
         chk(ctx, st->a);
