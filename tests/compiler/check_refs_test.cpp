@@ -206,3 +206,25 @@ TEST(CheckRefs, MembersOfSeriesAndGroups) {
                   "120: refers to undeclared series or group of places \"ghost\"",
               }));
 }
+
+// A room's "sees out if" and "reaches out if" with its else text, a vehicle's "steer:"
+// words and the aliases of a creature declared in a room are checked like the rest.
+TEST(CheckRefs, EveryExpressionOfRoomsAndVehiclesIsChecked) {
+    Game g;
+    Node* room = g.add(decl(N_ROOM, 1, "bridge"));
+    room->D().seesOutIf = name("fog", 2);
+    room->D().reachesOutIf = name("reach", 3);
+    room->D().reachesOutElse = name("why", 4);
+    Node* bat = decl(N_ENEMY, 5, "bat");
+    bat->D().aliases.push_back(name("wings", 6));
+    room->D().enemies.push_back(bat);
+    Node* boat = g.add(decl(N_VEHICLE, 7, "boat"));
+    boat->D().steer.push_back(name("helm", 8));
+    EXPECT_EQ(g.check(), (Lines{
+                             "2: refers to undeclared flag \"fog\"",
+                             "3: refers to undeclared flag \"reach\"",
+                             "4: refers to undeclared flag \"why\"",
+                             "6: refers to undeclared flag \"wings\"",
+                             "8: refers to undeclared flag \"helm\"",
+                         }));
+}
