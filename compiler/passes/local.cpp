@@ -101,7 +101,8 @@ void scopeFile(Node* fileProgram, Str path) {
         if (d->kind == N_VEHICLE) set.add(REN_VEHICLES, written, mangled);
         if (d->kind == N_FLAG && !d->ofRecord.empty()) set.add(REN_RECORD_FLAGS, written, mangled);
         if (d->kind == N_FLAG && d->shaped) set.add(REN_SHAPED_FLAGS, written, mangled);
-        if (d->kind == N_ITEM || d->kind == N_NPC || d->kind == N_ENEMY) keepWrittenAlias(d, written);
+        if (d->kind == N_ITEM || d->kind == N_NPC || d->kind == N_ENEMY || d->kind == N_VEHICLE)
+            keepWrittenAlias(d, written);
         d->name = mangled;
         renamed = true;
     }

@@ -10,6 +10,45 @@ namespace {
 constexpr long long kCastSeriesMax = 100;
 // Vehicle series have no limit in the checks; this keeps a typo from exhausting memory.
 constexpr long long kVehicleSeriesMax = 10000;
+// A vehicle can carry a whole hull of rooms, so its copies are also limited by size: the
+// nodes made by copying vehicle series, all series of the game together.
+constexpr long long kVehicleCopyNodesMax = 500000;
+
+// How many nodes a copy of the declaration makes (every node cloneWalk copies).
+long long treeSize(const Node* root) {
+    long long count = 0;
+    std::vector<const Node*> stack{root};
+    auto push = [&](const Node* n) {
+        if (n) stack.push_back(n);
+    };
+    auto pushAll = [&](const NodeList& list) {
+        for (const Node* n : list) push(n);
+    };
+    while (!stack.empty()) {
+        const Node* n = stack.back();
+        stack.pop_back();
+        if (!n) continue;
+        count++;
+        for (const Node* c : {n->a, n->b, n->c, n->d, n->dynName, n->dynPlace, n->placeIndex, n->length, n->columns})
+            push(c);
+        pushAll(n->items);
+        if (!n->decl) continue;
+        const Decl& d = *n->decl;
+        for (const Node* c :
+             {d.title, d.description, d.examine, d.seesOutIf, d.reachesOutIf, d.reachesOutElse, d.darkIf, d.onEnter,
+              d.onExit, d.onTurn, d.onAnswer, d.onArrive, d.onTake, d.onDrop, d.onUse, d.onOpen, d.onClose, d.onRead,
+              d.onSearch, d.onEquip, d.onUnequip, d.onTalk, d.otherwise, d.onDefeat, d.onAttack, d.count, d.plural,
+              d.uses, d.empty, d.damage, d.defense, d.text, d.opensIf, d.opensElse, d.takesIf, d.takesElse, d.dropsIf,
+              d.dropsElse, d.equipsIf, d.equipsElse, d.unequipsIf, d.unequipsElse, d.dialogue, d.hp, d.attack,
+              d.hostile, d.retaliates, d.ambush, d.boardsIf, d.boardsElse, d.movesIf, d.movesElse, d.bareIf,
+              d.sealedIf, d.label, d.free})
+            push(c);
+        for (const NodeList* l :
+             {&d.aliases, &d.descWhen, &d.npcs, &d.enemies, &d.vehicles, &d.topics, &d.disembark, &d.steer, &d.rooms})
+            pushAll(*l);
+    }
+    return count;
+}
 
 }  // namespace
 
@@ -19,6 +58,7 @@ void expandSeries(Node* program) {
     if (!program) return;
     NodeList out;
     out.reserve(program->items.size());
+    long long vehicleCopyNodes = 0;
     for (Node* d : program->items) {
         out.push_back(d);
         if (!d || !d->shaped || d->len < 1) continue;
@@ -30,6 +70,16 @@ void expandSeries(Node* program) {
                        d->name, d->len, kVehicleSeriesMax);
                 continue;
             }
+            long long nodes = d->len * treeSize(d);
+            if (nodes > kVehicleCopyNodesMax - vehicleCopyNodes) {
+                diagAt(d->file, d->line,
+                       "vehicle series \"%s\" asks for %lld copies of a vehicle this big, more than the vehicle series "
+                       "of one game may come to together (%lld parts of code and text) — fewer members, or less inside "
+                       "each",
+                       d->name, d->len, kVehicleCopyNodesMax);
+                continue;
+            }
+            vehicleCopyNodes += nodes;
         } else {
             continue;
         }

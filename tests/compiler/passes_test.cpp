@@ -387,7 +387,10 @@ TEST_F(Passes, LocalNamesInsideDeclarations) {
     EXPECT_EQ(verb->D().free->name, "f@game");
     ASSERT_EQ(foe->D().aliases.size(), 1u);
     EXPECT_EQ(foe->D().aliases[0]->text, "foe");
-    EXPECT_TRUE(ship->D().aliases.empty());  // only items, npcs and enemies gain one
+    // A vehicle too is boarded by the word its name was written as.
+    ASSERT_EQ(ship->D().aliases.size(), 1u);
+    EXPECT_EQ(ship->D().aliases[0]->text, "ship");
+    EXPECT_TRUE(sc->D().aliases.empty());
 }
 
 TEST_F(Passes, ParametersAndLetsShadowLocalFlags) {
@@ -522,14 +525,22 @@ TEST_F(Passes, OverLongSeriesAreNotExpanded) {
     Node* ok = series(N_ENEMY, "rat", num(100), 2);
     Node* cars = series(N_VEHICLE, "car", num(10001), 3);
     Node* huge = series(N_ENEMY, "wolf", num(100000000), 4);
-    Node* p = program({npcs, ok, cars, huge});
+    // Copies of vehicles are counted together: 10000 small vans fit, then 10000 buses with
+    // a hull of 200 rooms each would not.
+    Node* vans = series(N_VEHICLE, "van", num(10000), 5);
+    Node* buses = series(N_VEHICLE, "bus", num(10000), 6);
+    for (int i = 0; i < 200; i++) buses->D().rooms.push_back(room(keepf("seat%d", i), 6));
+    Node* p = program({npcs, ok, cars, huge, vans, buses});
     foldLengths(p);
     expandSeries(p);
-    EXPECT_EQ(p->items.size(), 104u);
+    EXPECT_EQ(p->items.size(), 10106u);
     EXPECT_EQ(npcs->len, 101);
     EXPECT_EQ(huge->len, 100000000);
     EXPECT_EQ(diags(), "queltac: game.quelta:3: vehicle series \"car\" asks for 10001; a vehicle series has at most "
-                       "10000 members\n");
+                       "10000 members\n"
+                       "queltac: game.quelta:6: vehicle series \"bus\" asks for 10000 copies of a vehicle this big, "
+                       "more than the vehicle series of one game may come to together (500000 parts of code and text) "
+                       "— fewer members, or less inside each\n");
 }
 
 // ---------------------------------------------------------------------------------------
