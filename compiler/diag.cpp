@@ -1,6 +1,8 @@
 #include "compiler/diag.h"
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -16,6 +18,11 @@ struct Diagnostic {
     bool warning = false;
 };
 
+struct ViewHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 struct DiagState {
     std::vector<Diagnostic> diags;
     int errors = 0;
@@ -23,7 +30,10 @@ struct DiagState {
     int suppressed = 0;
     std::vector<std::string> files;
     std::unordered_map<std::string, int> fileIndex;
-    std::vector<std::pair<std::string, std::string>> locals;
+    // Local names: internal form -> written form, and the distinct lengths of the
+    // internal forms, longest first.
+    std::unordered_map<std::string, std::string, ViewHash, std::equal_to<>> locals;
+    std::vector<size_t> localLengths;
     std::unordered_set<std::string> seen;  // file \0 line \0 text, for de-duplication
     std::FILE* out = nullptr;
 };
@@ -33,14 +43,34 @@ DiagState& st() {
     return s;
 }
 
-void replaceAll(std::string& text, const std::string& from, const std::string& to) {
-    if (from.empty()) return;
-    // The replacement is shorter than what it replaces, so this ends.
-    size_t pos = 0;
-    while ((pos = text.find(from, pos)) != std::string::npos) {
-        text.replace(pos, from.size(), to);
-        pos = 0;
+// Shows every local name in `text` as written. At each place the longest internal
+// name that starts there wins, so "a@x" never eats the start of "a@xy", whatever order
+// the names were registered in. A replaced part is not looked at again.
+void showLocalNames(std::string& text) {
+    DiagState& s = st();
+    if (s.locals.empty()) return;
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        const std::string* to = nullptr;
+        size_t len = 0;
+        for (size_t l : s.localLengths) {
+            if (l > text.size() - i) continue;
+            auto it = s.locals.find(std::string_view(text).substr(i, l));
+            if (it != s.locals.end()) {
+                to = &it->second;
+                len = l;
+                break;
+            }
+        }
+        if (to) {
+            out += *to;
+            i += len;
+        } else {
+            out += text[i++];
+        }
     }
+    text = std::move(out);
 }
 
 }  // namespace
@@ -52,8 +82,11 @@ void diagRecord(Str file, int line, bool warning, const std::string& message) {
         s.suppressed++;
         return;
     }
-    std::string text = message.size() > 511 ? message.substr(0, 511) : message;
-    for (const auto& [from, to] : s.locals) replaceAll(text, from, to);
+    // Names are shown as written before the cut, so that no piece of an internal name
+    // is left at the end of a long message.
+    std::string text = message;
+    showLocalNames(text);
+    cutUtf8(text, 511);
     std::string key;
     key.reserve(text.size() + 32);
     key += file.data() ? "1" : "0";
@@ -77,6 +110,13 @@ void diagRecord(Str file, int line, bool warning, const std::string& message) {
         s.errors++;
 }
 
+void cutUtf8(std::string& text, size_t limit) {
+    if (text.size() <= limit) return;
+    size_t n = limit;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) n--;
+    text.resize(n);
+}
+
 void diagFile(Str path) {
     DiagState& s = st();
     std::string p(cstr(path));
@@ -85,7 +125,13 @@ void diagFile(Str path) {
     s.files.push_back(std::move(p));
 }
 
-void diagLocalName(Str from, Str to) { st().locals.emplace_back(std::string(cstr(from)), std::string(cstr(to))); }
+void diagLocalName(Str from, Str to) {
+    DiagState& s = st();
+    std::string_view f = cstr(from);
+    if (f.empty() || !s.locals.emplace(std::string(f), std::string(cstr(to))).second) return;
+    auto at = std::lower_bound(s.localLengths.begin(), s.localLengths.end(), f.size(), std::greater<>());
+    if (at == s.localLengths.end() || *at != f.size()) s.localLengths.insert(at, f.size());
+}
 
 int diagFlush() {
     DiagState& s = st();

@@ -38,6 +38,9 @@ void diagReset();
 // "queltac: <message>" at once, then CompileExit{1}.
 [[noreturn]] void fatal(const std::string& message);
 
+// Cuts text to at most `limit` bytes without splitting a UTF-8 character.
+void cutUtf8(std::string& text, size_t limit);
+
 // Where printed diagnostics go (standard error unless a test redirects it).
 void diagSetStream(std::FILE* stream);
 std::FILE* diagStream();

@@ -87,14 +87,6 @@ std::string_view baseName(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// Cut text to at most `limit` bytes without splitting a UTF-8 character.
-void cutAt(std::string& text, size_t limit) {
-    if (text.size() <= limit) return;
-    size_t n = limit;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) n--;
-    text.resize(n);
-}
-
 }  // namespace
 
 std::string dirOf(std::string_view path) {
@@ -236,7 +228,7 @@ std::optional<Str> shouldRead(Str includingPath, Str name, int line) {
             chain += " -> ";
         }
         chain += baseName(abs);
-        cutAt(chain, 519);
+        cutUtf8(chain, 519);
         fatalAt(includingPath, line, "circular include: " + chain);
     }
 

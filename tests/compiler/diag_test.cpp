@@ -77,16 +77,37 @@ TEST_F(DiagTest, DuplicatesAreDroppedWarningsArePrefixedAndCappedSilently) {
 
 TEST_F(DiagTest, LocalNamesShowAsWritten) {
     diagFile("castle.quelta");
+    // A shorter internal name registered first must not eat the start of a longer one.
+    diagLocalName("a@x", "a");
     diagLocalName("lamp@castle", "lamp");
+    diagLocalName("a@xy", "a");
+    diagLocalName("n@a", "n");
+    diagLocalName("n@a.b", "n");
+    diagLocalName("ship@x", "ship");
     diagAt("castle.quelta", 4, "\"%s\" is declared more than once (%s)", Str("lamp@castle"), std::string("lamp@castle"));
-    EXPECT_EQ(flushed(), "queltac: castle.quelta:4: \"lamp\" is declared more than once (lamp)\n");
+    diagAt("castle.quelta", 5, "a@xy, a@x, n@a.b, ship@x.deck, ship@x#2, ba@x");
+    EXPECT_EQ(flushed(), "queltac: castle.quelta:4: \"lamp\" is declared more than once (lamp)\n"
+                         "queltac: castle.quelta:5: a, a, n, ship.deck, ship#2, ba\n");
 }
 
-TEST_F(DiagTest, LongMessagesAreCutAt511Bytes) {
+// Long messages are cut to 511 bytes, never inside a character, and only after local
+// names are shown as written (so no piece of an internal name is left at the end).
+TEST_F(DiagTest, LongMessagesAreCutAt511BytesOnACharacterBoundary) {
     diagFile("g.quelta");
-    diagAt("g.quelta", 1, "%s", std::string(2000, 'x'));
-    std::string out = flushed();
-    EXPECT_EQ(out, "queltac: g.quelta:1: " + std::string(511, 'x') + "\n");
+    diagLocalName("lamp@castle", "lamp");
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(2000, 'x'), std::string(511, 'x')},
+        {std::string(510, 'x') + "\u2014 and more", std::string(510, 'x')},
+        {std::string(505, 'x') + " lamp@castle", std::string(505, 'x') + " lamp"},
+        {std::string(500, 'x') + " lamp@castle and more", std::string(500, 'x') + " lamp and m"},
+    };
+    int line = 1;
+    std::string want;
+    for (const auto& [message, shown] : cases) {
+        diagAt("g.quelta", line, "%s", message);
+        want += "queltac: g.quelta:" + std::to_string(line++) + ": " + shown + "\n";
+    }
+    EXPECT_EQ(flushed(), want);
 }
 
 }  // namespace
