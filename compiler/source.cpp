@@ -82,6 +82,13 @@ bool openableFile(const std::string& path) {
     return ok;
 }
 
+// Whether an absolute path is the game's directory or lies below it. The root
+// directory "/" already ends with the separator.
+bool insideRoot(std::string_view abs, std::string_view root) {
+    if (abs.size() < root.size() || abs.compare(0, root.size(), root) != 0) return false;
+    return abs.size() == root.size() || root.back() == '/' || abs[root.size()] == '/';
+}
+
 std::string_view baseName(std::string_view path) {
     size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -211,8 +218,7 @@ std::optional<Str> shouldRead(Str includingPath, Str name, int line) {
     if (abs.empty())
         fatalAt(includingPath, line, strf("cannot include \"%s\": %s", written, std::strerror(errno)));
 
-    if (!s.root.empty() && abs != s.root &&
-        !(abs.size() > s.root.size() && abs.compare(0, s.root.size(), s.root) == 0 && abs[s.root.size()] == '/'))
+    if (!s.root.empty() && !insideRoot(abs, s.root))
         fatalAt(includingPath, line,
                 strf("cannot include \"%s\": it is outside the game's own directory (%s). An include names a file of "
                      "this game, so that compiling one cannot read anything else on the machine",
@@ -276,7 +282,7 @@ Node* loadProgram(const std::string& path) {
     Str display = keep(path);
 
     std::string dir = dirOf(path);
-    s.root = absoluteOf(dir);
+    s.root = absoluteOf(dir.empty() ? "/" : dir);  // "/game.quelta" lies in "/"
     if (!s.root.empty()) {
         std::error_code ec;
         if (!std::filesystem::is_directory(s.root, ec) || ::access(s.root.c_str(), R_OK | X_OK) != 0) s.root.clear();

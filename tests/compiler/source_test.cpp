@@ -242,4 +242,23 @@ TEST_F(SourceTest, OwnDirectoryRuleHoldsForVeryLongPaths) {
     EXPECT_EQ(status, 1);
 }
 
+// A game in the root directory: its directory is "/", which holds every file.
+TEST_F(SourceTest, AGameInTheRootDirectoryIncludesItsNeighbours) {
+    std::string stem = "/quelta-source-" + std::to_string(::getpid());
+    std::string mainPath = stem + "-main.quelta", incPath = stem + "-inc.quelta";
+    if (!std::ofstream(mainPath) || !std::ofstream(incPath)) GTEST_SKIP() << "/ is not writable";
+    std::ofstream(mainPath) << "include \"" << incPath.substr(1) << "\"\n";
+    std::ofstream(incPath) << "flag f = 1\n";
+    int status = 0;
+    Node* program = nullptr;
+    std::string out = printed([&] { program = loadProgram(mainPath); }, &status);
+    fs::remove(mainPath);
+    fs::remove(incPath);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(status, 0);
+    ASSERT_NE(program, nullptr);
+    ASSERT_EQ(program->items.size(), 1u);
+    EXPECT_EQ(program->items[0]->file, incPath);
+}
+
 }  // namespace
