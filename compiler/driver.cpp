@@ -8,10 +8,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <string>
-#include <system_error>
 
 #include "common/format.h"
 #include "compiler/check.h"
@@ -73,22 +71,34 @@ bool writeAll(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
-// Writes the file image to `path`. A regular file (or a new one) is written to a
-// temporary file in the same directory and renamed into place, so that a failed write
-// never leaves a partial file behind and an existing file stays untouched. Anything
-// else that exists there already (a device, a pipe) is written directly. Returns false
-// with errno set on failure.
-bool writeOutput(const std::string& path, const std::vector<uint8_t>& image) {
-    std::string target = path;
-    struct stat sb {};
-    if (::lstat(path.c_str(), &sb) == 0 && S_ISLNK(sb.st_mode)) {
-        // Replace what the link points at, not the link itself.
-        std::error_code ec;
-        std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
-        if (!ec) target = resolved.string();
+// Follows a chain of symbolic links to the path it ends at, which need not exist yet (a
+// link to a file still to be made names that file). False with errno set on a loop.
+bool followLinks(std::string& path) {
+    for (int hops = 0; hops < 40; hops++) {
+        struct stat sb {};
+        if (::lstat(path.c_str(), &sb) != 0 || !S_ISLNK(sb.st_mode)) return true;
+        std::string to(static_cast<size_t>(sb.st_size > 0 ? sb.st_size : 0) + 256, '\0');
+        ssize_t got;
+        while ((got = ::readlink(path.c_str(), to.data(), to.size())) == static_cast<ssize_t>(to.size()))
+            to.resize(to.size() * 2);
+        if (got < 0) return false;
+        to.resize(static_cast<size_t>(got));
+        path = to[0] == '/' ? to : dirOf(path) + "/" + to;
     }
-    if (::stat(target.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode) && !S_ISDIR(sb.st_mode)) {
-        int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    errno = ELOOP;
+    return false;
+}
+
+// Writes the file image to `path`. Anything there that is not a file or a directory (a
+// device, a pipe) is written directly. A file is written to a temporary file in the same
+// directory and renamed into place, so that a failed write never leaves a partial file
+// behind and an existing file stays untouched; a symbolic link keeps pointing at the
+// file it names, and a file that is replaced keeps its permissions. Returns false with
+// errno set on failure.
+bool writeOutput(const std::string& path, const std::vector<uint8_t>& image) {
+    struct stat sb {};
+    if (::stat(path.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode) && !S_ISDIR(sb.st_mode)) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (fd < 0) return false;
         bool ok = writeAll(fd, image.data(), image.size());
         int err = errno;
@@ -100,14 +110,25 @@ bool writeOutput(const std::string& path, const std::vector<uint8_t>& image) {
         return ok;
     }
 
-    std::string dir = dirOf(target);
-    std::string tmpl = dir + "/.queltac-XXXXXX";
+    std::string target = path;
+    if (!followLinks(target)) return false;
+    mode_t mode;
+    if (::stat(target.c_str(), &sb) == 0) {
+        if (S_ISDIR(sb.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+        mode = sb.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    std::string tmpl = dirOf(target) + "/.queltac-XXXXXX";
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return false;
-    // mkstemp makes the file private; give it the mode a newly created file would get.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
+    // mkstemp makes the file private; give it the mode the output file has or would get.
+    bool ok = ::fchmod(fd, mode) == 0;
     ok = ok && writeAll(fd, image.data(), image.size());
     ok = ok && ::fsync(fd) == 0;
     int err = errno;
