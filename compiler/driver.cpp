@@ -118,6 +118,9 @@ bool writeOutput(const std::string& path, const std::vector<uint8_t>& image) {
             errno = EISDIR;
             return false;
         }
+        // The file is replaced, not written, but one that could not be opened for
+        // writing is still refused.
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
         mode = sb.st_mode & 07777;
     } else {
         mode_t mask = ::umask(0);
