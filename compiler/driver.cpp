@@ -208,13 +208,7 @@ int run(int argc, char** argv) {
     std::string outPath = output ? std::string(output) : defaultOutputPath(input);
 
     Node* program = loadProgram(input);
-    checkEnums(program);
-    expandRecords(program);
-    foldLengths(program);
-    placeVehicles(program);
-    expandSeries(program);
-    scopeHullRooms(program);
-    hoistVehicleRooms(program);
+    runWholeGamePasses(program);
     validate(program);
     if (diagFlush() != 0) return 1;
 
@@ -229,6 +223,16 @@ int run(int argc, char** argv) {
 }
 
 }  // namespace
+
+void runWholeGamePasses(Node* program) {
+    checkEnums(program);
+    expandRecords(program);
+    foldLengths(program);
+    placeVehicles(program);
+    expandSeries(program);
+    scopeHullRooms(program);
+    hoistVehicleRooms(program);
+}
 
 std::string defaultOutputPath(std::string_view input) {
     std::string out(input);

@@ -10,6 +10,7 @@
 
 #include "compiler/check.h"
 #include "compiler/diag.h"
+#include "compiler/driver.h"
 #include "compiler/emit.h"
 #include "compiler/lexer.h"
 #include "compiler/parser.h"
@@ -58,13 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // Includes are not followed: the program is this one file.
             NodeList& decls = program->items;
             std::erase_if(decls, [](Node* n) { return n && n->kind == N_INCLUDE; });
-            checkEnums(program);
-            expandRecords(program);
-            foldLengths(program);
-            placeVehicles(program);
-            expandSeries(program);
-            scopeHullRooms(program);
-            hoistVehicleRooms(program);
+            runWholeGamePasses(program);
             validate(program);
             if (diagFlush() == 0) (void)compileToBytecode(program);
         } else {

@@ -7,6 +7,7 @@
 
 #include "compiler/check.h"
 #include "compiler/diag.h"
+#include "compiler/driver.h"
 #include "compiler/emit.h"
 #include "compiler/passes.h"
 #include "compiler/source.h"
@@ -29,13 +30,7 @@ int main(int argc, char** argv) {
         double load = since(t0);
 
         t0 = std::clock();
-        checkEnums(program);
-        expandRecords(program);
-        foldLengths(program);
-        placeVehicles(program);
-        expandSeries(program);
-        scopeHullRooms(program);
-        hoistVehicleRooms(program);
+        runWholeGamePasses(program);
         double passes = since(t0);
 
         t0 = std::clock();
