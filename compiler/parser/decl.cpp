@@ -4,44 +4,8 @@
 #include <initializer_list>
 
 #include "compiler/parser.h"
-#include "compiler/parser/internal.h"
+#include "compiler/parser/decls.h"
 
-// Helpers shared with places.cpp and settings.cpp (declared again there).
-Node* declNode(NodeKind kind);
-Node* declNodeAt(NodeKind kind, const Token& at);
-bool isWordIn(const Token& t, std::initializer_list<const char*> words);
-Str textOrQuery(const Token& t);
-void parseExprList(NodeList& into);
-void enterDeclNesting();
-void leaveDeclNesting();
-
-// places.cpp
-Node* parseRoom();
-Node* parseQuestion();
-Node* parseItem();
-Node* parseNpc();
-Node* parseEnemy();
-Node* parseVehicle();
-
-// settings.cpp
-Node* parseTitleDecl();
-Node* parseStartDecl();
-Node* parseFlagDecl();
-Node* parsePlayerDecl();
-Node* parseStatDecl();
-Node* parseSeedDecl();
-Node* parseStatusDecl();
-Node* parseVerbDecl();
-Node* parseProcDecl();
-Node* parseGroupDecl();
-Node* parseEnumDecl();
-Node* parseRecordDecl();
-Node* parseRegionDecl();
-Node* parseSceneDecl();
-Node* parseIntroDecl();
-Node* parseTopEventDecl();
-Node* parseIncludeDecl();
-[[noreturn]] void refuseTurnsDecl();
 
 namespace {
 

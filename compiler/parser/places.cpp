@@ -2,25 +2,8 @@
 // creatures and vehicles (also when declared inside a room or a vehicle).
 #include <initializer_list>
 
-#include "compiler/parser/internal.h"
+#include "compiler/parser/decls.h"
 
-// decl.cpp
-Node* declNode(NodeKind kind);
-Node* declNodeAt(NodeKind kind, const Token& at);
-bool isWordIn(const Token& t, std::initializer_list<const char*> words);
-Str textOrQuery(const Token& t);
-void parseExprList(NodeList& into);
-void enterDeclNesting();
-void leaveDeclNesting();
-
-Node* parseRoom();
-Node* parseQuestion();
-Node* parseItem();
-Node* parseNpc();
-Node* parseEnemy();
-Node* parseVehicle();
-void parseNpcBody(Node* npc);
-void parseVehicleRest(Node* vehicle);
 
 namespace {
 

@@ -4,31 +4,8 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "compiler/parser/internal.h"
+#include "compiler/parser/decls.h"
 
-// decl.cpp
-Node* declNode(NodeKind kind);
-bool isWordIn(const Token& t, std::initializer_list<const char*> words);
-Str textOrQuery(const Token& t);
-
-Node* parseTitleDecl();
-Node* parseStartDecl();
-Node* parseFlagDecl();
-Node* parsePlayerDecl();
-Node* parseStatDecl();
-Node* parseSeedDecl();
-Node* parseStatusDecl();
-Node* parseVerbDecl();
-Node* parseProcDecl();
-Node* parseGroupDecl();
-Node* parseEnumDecl();
-Node* parseRecordDecl();
-Node* parseRegionDecl();
-Node* parseSceneDecl();
-Node* parseIntroDecl();
-Node* parseTopEventDecl();
-Node* parseIncludeDecl();
-[[noreturn]] void refuseTurnsDecl();
 
 namespace {
 
