@@ -8,6 +8,7 @@
 
 #include "compiler/check/internal.h"
 #include "compiler/diag.h"
+#include "compiler/driver.h"
 #include "compiler/tree.h"
 
 namespace {
@@ -718,13 +719,7 @@ protected:
                            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".quelta";
         std::ofstream(path, std::ios::binary) << source;
         Node* p = loadProgram(path);
-        checkEnums(p);
-        expandRecords(p);
-        foldLengths(p);
-        placeVehicles(p);
-        expandSeries(p);
-        scopeHullRooms(p);
-        hoistVehicleRooms(p);
+        runWholeGamePasses(p);
         validate(p);
         return p;
     }

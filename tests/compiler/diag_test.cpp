@@ -5,23 +5,16 @@
 #include <cstdio>
 #include <string>
 
+#include "capture.h"
+
 namespace {
 
 // Runs diagFlush into a temporary file and returns what it printed.
 std::string flushed(int* errors = nullptr) {
-    std::FILE* f = std::tmpfile();
-    diagSetStream(f);
-    int n = diagFlush();
-    if (errors) *errors = n;
-    std::fflush(f);
-    std::rewind(f);
-    std::string out;
-    char buf[4096];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, got);
-    std::fclose(f);
-    diagSetStream(nullptr);
-    return out;
+    return captureDiagnostics([&] {
+        int n = diagFlush();
+        if (errors) *errors = n;
+    });
 }
 
 class DiagTest : public ::testing::Test {

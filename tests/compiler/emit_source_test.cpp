@@ -9,6 +9,7 @@
 
 #include "compiler/check.h"
 #include "compiler/diag.h"
+#include "compiler/driver.h"
 #include "compiler/emit.h"
 #include "compiler/parser.h"
 #include "compiler/passes.h"
@@ -47,16 +48,12 @@ protected:
 
     // Compiles the source and returns the unscrambled file split into its parts.
     static Image compile(const std::string& source) {
-        std::string path = ::testing::TempDir() + "emit_source.quelta";
+        // One file per test, so that tests run side by side do not share it.
+        std::string path = ::testing::TempDir() + "emit_source_" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".quelta";
         std::ofstream(path, std::ios::binary) << source;
         Node* p = loadProgram(path);
-        checkEnums(p);
-        expandRecords(p);
-        foldLengths(p);
-        placeVehicles(p);
-        expandSeries(p);
-        scopeHullRooms(p);
-        hoistVehicleRooms(p);
+        runWholeGamePasses(p);
         validate(p);
         Image image;
         if (diagErrorCount() != 0) {

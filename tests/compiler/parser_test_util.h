@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "capture.h"
 #include "compiler/diag.h"
 #include "compiler/lexer.h"
 #include "compiler/parser.h"
@@ -225,16 +226,7 @@ inline Parsed parseWith(const std::string& src, const std::function<Node*()>& f)
         r.failed = true;
     }
     r.atEnd = cur().kind == Token::END;
-    std::FILE* out = std::tmpfile();
-    diagSetStream(out);
-    diagFlush();
-    std::fflush(out);
-    std::rewind(out);
-    char buf[4096];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, out)) > 0) r.messages.append(buf, got);
-    std::fclose(out);
-    diagSetStream(nullptr);
+    r.messages += captureDiagnostics([] { diagFlush(); });
     parserReset();
     diagReset();
     return r;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "compiler/diag.h"
+#include "compiler/driver.h"
 #include "compiler/passes.h"
 #include "compiler/tree.h"
 
@@ -119,15 +120,7 @@ protected:
         std::fclose(f);
         return out;
     }
-    static void allPasses(Node* p) {
-        checkEnums(p);
-        expandRecords(p);
-        foldLengths(p);
-        placeVehicles(p);
-        expandSeries(p);
-        scopeHullRooms(p);
-        hoistVehicleRooms(p);
-    }
+    static void allPasses(Node* p) { runWholeGamePasses(p); }
 };
 
 // ---------------------------------------------------------------------------------------

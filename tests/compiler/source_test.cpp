@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "capture.h"
 #include "compiler/diag.h"
 #include "compiler/driver.h"
 
@@ -19,24 +20,16 @@ namespace {
 // Runs `body` with diagnostics going to a temporary file; returns what was printed,
 // including the line a fatal error prints before it throws.
 template <class F> std::string printed(F body, int* status = nullptr) {
-    std::FILE* f = std::tmpfile();
-    diagSetStream(f);
     int exitStatus = 0;
-    try {
-        body();
-        diagFlush();
-    } catch (const CompileExit& e) {
-        exitStatus = e.status;
-    }
+    std::string out = captureDiagnostics([&] {
+        try {
+            body();
+            diagFlush();
+        } catch (const CompileExit& e) {
+            exitStatus = e.status;
+        }
+    });
     if (status) *status = exitStatus;
-    std::fflush(f);
-    std::rewind(f);
-    std::string out;
-    char buf[4096];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, got);
-    std::fclose(f);
-    diagSetStream(nullptr);
     return out;
 }
 

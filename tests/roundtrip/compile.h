@@ -13,6 +13,7 @@
 #include "compiler/emit.h"
 #include "compiler/lexer.h"
 #include "compiler/parser.h"
+#include "compiler/driver.h"
 #include "compiler/passes.h"
 #include "compiler/source.h"
 #include "compiler/tree.h"
@@ -47,13 +48,7 @@ inline Compiled compileSource(std::string_view source) {
         TokenList tokens = lex(source, path);
         Node* program = parseProgram(tokens);
         scopeFile(program, path);
-        checkEnums(program);
-        expandRecords(program);
-        foldLengths(program);
-        placeVehicles(program);
-        expandSeries(program);
-        scopeHullRooms(program);
-        hoistVehicleRooms(program);
+        runWholeGamePasses(program);
         validate(program);
         if (diagFlush() == 0) out.bytes = compileToBytecode(program);
     } catch (const CompileExit&) {
