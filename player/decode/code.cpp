@@ -375,7 +375,7 @@ Stmt* r_stmt(Reader& r) {
         s->hasValue = r_flag(r);
         if (s->hasValue) s->value = r_expr(r);
         break;
-    case S_READONLY31:
+    case S_SET_FLAGREF1:
         s->arg = r_expr(r);
         s->index1 = r_expr(r);
         s->value = r_expr(r);
@@ -409,7 +409,7 @@ Stmt* r_stmt(Reader& r) {
         s->index2 = r_expr(r);
         s->value = r_expr(r);
         break;
-    case S_READONLY40:
+    case S_SET_FLAGREF2:
         s->arg = r_expr(r);
         s->index1 = r_expr(r);
         s->index2 = r_expr(r);

@@ -457,7 +457,7 @@ TEST(RoundTrip, EveryStatementForm) {
     stmtTags(rat->onAttack.stmts, tags, exprSeen);
     // Tags 31 and 40 are read but never written.
     for (int tag = 1; tag < qfmt::S_TAG_LIMIT; tag++) {
-        if (tag == qfmt::S_READONLY31 || tag == qfmt::S_READONLY40) continue;
+        if (tag == qfmt::S_SET_FLAGREF1 || tag == qfmt::S_SET_FLAGREF2) continue;
         EXPECT_TRUE(tags.count(tag)) << "statement tag " << tag;
     }
 }
