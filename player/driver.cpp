@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,7 +14,10 @@
 
 #include "common/format.h"
 #include "player/decode.h"
+#include "player/driver/output.h"
+#include "player/runtime/runtime.h"
 #include "player/runtime/value.h"
+#include "player/world/world.h"
 
 #ifndef QUELTA_VERSION
 #define QUELTA_VERSION "1.2.0"
@@ -140,6 +144,28 @@ bool readGameFile(const std::string& path, std::vector<uint8_t>& bytes) {
     return true;
 }
 
+bool equalsNoCase(const std::string& a, const char* b) {
+    size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; i++)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
+    return true;
+}
+
+// One line of standard input without its line end; false at end of input.
+bool readPlainLine(std::string& line) {
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(stdin)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        line.push_back(static_cast<char>(c));
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any;
+}
+
 int run(int argc, char** argv) {
     if (!queltaPinNumericLocale()) {
         std::fprintf(stderr,
@@ -159,8 +185,33 @@ int run(int argc, char** argv) {
     std::vector<uint8_t> bytes;
     if (!readGameFile(*args.gamePath, bytes)) return 1;
     G = decodeGame(bytes.data(), bytes.size());
+    linkGame(*G);
+    worldInit(G);
 
-    // Play comes with the world engine; until then a loaded game simply ends the run.
+    if (args.completeLine) {
+        // Replay the commands silently, then answer for the line as they left the game.
+        queltaCaptureBegin();
+        worldStart();
+        for (const std::string& c : args.commands) worldHandleLine(c.c_str());
+        queltaCaptureEnd();
+    } else if (!args.commands.empty()) {
+        worldStart();
+        for (const std::string& c : args.commands) worldHandleLine(c.c_str());
+    } else {
+        worldStart();
+        std::string line;
+        while (true) {
+            if (!W->finished) {
+                std::fputc('\n', stdout);
+                std::fflush(stdout);
+            }
+            if (!readPlainLine(line)) break;
+            if (equalsNoCase(line, "quit") || equalsNoCase(line, "exit")) break;
+            worldHandleLine(line.c_str());
+        }
+    }
+    std::fflush(stdout);
+    worldFree();
     gameFree(G);
     return 0;
 }
