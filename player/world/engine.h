@@ -85,5 +85,13 @@ void vehicleCarried(int32_t vehicle);
 void boardVehicle(int32_t vehicle);
 void leaveVehicle();
 
+// ---- Naming, reach and presence (also used by completion) ------------------------------
+std::string itemTitle(int32_t item);  // "" when it has none
+std::string npcTitle(int32_t npc);
+IdList reachable();                   // what the player can touch now
+IdList takePool();                    // what lies around to be taken
+bool withinReach(int32_t item);
+IdList castWithin(bool creatures);    // people (or creatures) present
+
 // ---- Help ---------------------------------------------------------------------------
 void helpSetShown(std::string_view word, bool show);

@@ -181,3 +181,9 @@ void vehicleCarried(int32_t) {}
 void boardVehicle(int32_t) {}
 void leaveVehicle() {}
 void helpSetShown(std::string_view, bool) {}
+std::string itemTitle(int32_t) { return ""; }
+std::string npcTitle(int32_t) { return ""; }
+IdList reachable() { return {}; }
+IdList takePool() { return {}; }
+bool withinReach(int32_t) { return false; }
+IdList castWithin(bool) { return {}; }
