@@ -19,6 +19,9 @@ inline void scramble(uint8_t* data, size_t length) {
 }
 
 inline constexpr uint64_t MAX_COUNT = 1000000;  // largest count a reader accepts
+// Largest .queltab file a player loads (far above any real game; the compiler refuses to
+// write a larger one, so that what compiles loads).
+inline constexpr uint64_t MAX_FILE_BYTES = uint64_t(256) << 20;
 inline constexpr int MAX_VARINT_BYTES = 10;
 inline constexpr int MAX_NEST = 200;            // deepest expression or literal a reader accepts
 
