@@ -300,6 +300,11 @@ int run(int argc, char** argv) {
         return 1;
     }
     std::vector<uint8_t> image = compileToBytecode(program);
+    // The writer reports what a player would refuse to load.
+    if (image.empty()) {
+        diagFlush();
+        return 1;
+    }
     if (image.size() > qfmt::MAX_FILE_BYTES) {
         std::fprintf(stderr, "queltac: the bytecode of this game would be %zu bytes, and a player loads at most %llu MB\n",
                      image.size(), static_cast<unsigned long long>(qfmt::MAX_FILE_BYTES >> 20));
