@@ -22,13 +22,6 @@
 #include "player/runtime/value.h"
 #include "player/world/world.h"
 
-#ifndef QUELTA_VERSION
-#define QUELTA_VERSION "1.2.0"
-#endif
-#ifndef QUELTA_BUGS_URL
-#define QUELTA_BUGS_URL "https://quelta.example.org/issues"
-#endif
-
 namespace {
 
 struct PlayArgs {
