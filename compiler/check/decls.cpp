@@ -111,7 +111,7 @@ struct Checker {
     // A vehicle as the author wrote it: a series member shows its series' name.
     Str shownVehicle(Str name) const {
         Node* s = seriesOfMember(name, nullptr);
-        return s ? s->name : name;
+        return s ? Str(s->name) : name;
     }
     Str shown(const Node* v) const { return shownVehicle(v->name); }
 
@@ -561,7 +561,7 @@ void Checker::seriesAndFlags() {
 bool plainTarget(const Node* exit) { return has(exit->place) && !exit->dynPlace && !exit->placeIndex && !exit->d; }
 
 void Checker::roomRules() {
-    Str startName = start ? start->name : Str();
+    Str startName = start ? Str(start->name) : Str();
     for (Node* r : decls) {
         if (!r || r->kind != N_ROOM) continue;
         const Decl& a = dd(r);

@@ -60,7 +60,7 @@ Node* recordOfName(const CheckCtx& ctx, Str name) {
     }
     int p = ctx.paramOf(name);
     if (p >= 0) {
-        Str rec = p < static_cast<int>(ctx.paramTypes.size()) ? ctx.paramTypes[p] : Str();
+        Str rec = p < static_cast<int>(ctx.paramTypes.size()) ? Str(ctx.paramTypes[p]) : Str();
         return rec.empty() ? nullptr : ctx.find(N_RECORD, rec);
     }
     if (const FlagInfo* f = ctx.flagOf(name))
@@ -309,7 +309,7 @@ void needFlag(CheckCtx& ctx, Node* node) {
         return;
     }
     if (Node* en = ctx.find(N_ENUM, x)) {
-        Str first = !en->items.empty() && en->items[0] && !en->items[0]->name.empty() ? en->items[0]->name : Str("name");
+        Str first = !en->items.empty() && en->items[0] && !en->items[0]->name.empty() ? Str(en->items[0]->name) : Str("name");
         semErr(node, "\"%s\" is a set of names, not a value — write one of them, as \"%s.%s\"", x, x, first);
         return;
     }
@@ -429,7 +429,7 @@ void buildContext(CheckCtx& ctx) {
     // declared after it.
     for (Node* d : *ctx.decls) {
         if (!d) continue;
-        if (d->kind >= 0 && d->kind < N_KIND_COUNT) ctx.top[d->kind].emplace(d->name, d);
+        if (d->kind < N_KIND_COUNT) ctx.top[d->kind].emplace(d->name, d);
         switch (d->kind) {
         case N_FLAG:
             ctx.flagIndex.emplace(d->name, static_cast<int>(ctx.flags.size()));

@@ -91,7 +91,7 @@ void checkSetField(CheckCtx& ctx, Node* st) {
     if (!st->items.empty()) {
         // Only a record field holds a list; the numbers of things hold one number.
         if (number)
-            semErr(st, "\"%s%s.%s\" is a number, so \"[...]\" names nothing in it", st->dynName ? Str("") : st->name,
+            semErr(st, "\"%s%s.%s\" is a number, so \"[...]\" names nothing in it", st->dynName ? Str("") : Str(st->name),
                    st->b ? "[...]" : "", st->text);
         for (size_t i = 0; i < st->items.size(); i++) chk(ctx, st->items[i]);
     }
@@ -122,7 +122,7 @@ void checkLet(CheckCtx& ctx, Node* st) {
     }
     Str holds;
     if (of.empty()) {
-        holds = found ? found->name : Str();
+        holds = found ? Str(found->name) : Str();
     } else {
         if (!R) {
             semErr(st, "\"%s\" is not a record, so \"%s\" has no fields to hold", of, x);
@@ -138,7 +138,7 @@ void checkLet(CheckCtx& ctx, Node* st) {
                 semErr(st, "\"%s\" is %s, so it cannot be held as \"%s of %s\" — only something declared \"of %s\" has those fields",
                        v->name, "a flag with no fields", x, R->name, R->name);
         }
-        holds = R ? R->name : Str();
+        holds = R ? Str(R->name) : Str();
     }
     chk(ctx, st->a);
     ctx.pushLocal(x, holds);

@@ -428,7 +428,7 @@ void writeSection(Out& out, Section section, const CollectedGame& game, const No
     ByteBuf& b = out.buf;
     switch (section) {
     case Section::TITLE:
-        bcRef(out, game.title.data() ? game.title : Str("Untitled Game"));
+        bcRef(out, game.title.data() ? Str(game.title) : Str("Untitled Game"));
         return;
     case Section::START:
         bcRef(out, game.start);

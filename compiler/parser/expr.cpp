@@ -450,7 +450,8 @@ Node* parseOperandInner() {
 
     // Words that begin a form only in a certain company.
     if (is("there") && isAt(1, "is")) {
-        const Token& there = t;
+        int thereLine = t.line;
+        Str thereFile = t.file;
         advance();
         advance();
         bool negated = is("no");
@@ -464,8 +465,8 @@ Node* parseOperandInner() {
         n->a = parseExpr();
         if (!negated) return n;
         Node* no = node_new(N_NOT);
-        no->line = there.line;
-        no->file = there.file;
+        no->line = thereLine;
+        no->file = thereFile;
         no->a = n;
         return no;
     }
@@ -747,7 +748,7 @@ void parseNameRef(Node* node) {
     if (is("[")) node->b = subscript();
 }
 
-void parsePlaceRefInto(Node* node, Str Node::*slot, bool allowIndex) {
+void parsePlaceRefInto(Node* node, KeptStr Node::*slot, bool allowIndex) {
     if (is("group") && isAt(1, "(")) {
         if (!allowIndex)
             perr("\"group(<expr>)\" names one of a group, and nothing that can be one of a group belongs here");

@@ -134,7 +134,7 @@ private:
             diagAt(d->file, d->line,
                    "\"%s\" needs its own length to work out how long it is — two lengths that each ask the other "
                    "have no answer",
-                   d->name.empty() ? Str("?") : d->name);
+                   d->name.empty() ? Str("?") : Str(d->name));
             d->len = 1;
             declOk_ = false;
             return;
@@ -216,7 +216,7 @@ private:
         if (it == sizeNames_.end()) {
             fail(n, strf("\"%s\" has no size to count — a length can name a group, an enum, a series, or a flag with "
                          "slots",
-                         n->name.empty() ? Str("?") : n->name));
+                         n->name.empty() ? Str("?") : Str(n->name)));
             return;
         }
         const Node* d = decls_[it->second];

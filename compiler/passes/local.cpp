@@ -53,7 +53,7 @@ void checkTagUnique(const Node* decl, Str tag, Str path) {
     auto& tags = passesState().tags;
     auto [it, fresh] = tags.emplace(std::string(tag), std::string(path));
     if (fresh || it->second == path) return;
-    diagAt(decl->file.data() ? decl->file : path, decl->line,
+    diagAt(decl->file.data() ? Str(decl->file) : path, decl->line,
            "\"%s\" and \"%s\" have the same file name, so their `local` names cannot be kept apart",
            it->second, path);
 }

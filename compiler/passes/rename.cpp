@@ -42,7 +42,7 @@ private:
     }
     // A parameter or `let` binds its name; one named like a stat takes the stat's new name
     // instead, since a stat is never shadowed (the checker refuses the binding).
-    void bind(Str& name) {
+    void bind(KeptStr& name) {
         Str stat = set.find(REN_STATS, name);
         if (stat.data())
             name = stat;
@@ -68,7 +68,7 @@ private:
 
     // A value name. A subscripted one means a flag with slots first, as the checker
     // reads it; anything else means a parameter or local first.
-    void ridValue(Str& slot, bool subscripted) {
+    void ridValue(KeptStr& slot, bool subscripted) {
         if (subscripted && set.find(REN_SHAPED_FLAGS, slot).data()) {
             rid(slot, {REN_SHAPED_FLAGS});
             return;
@@ -77,7 +77,7 @@ private:
     }
 
     // Rewrite `slot` by the first category (in order) whose table holds it.
-    void rid(Str& slot, std::initializer_list<int> categories) {
+    void rid(KeptStr& slot, std::initializer_list<int> categories) {
         if (slot.empty()) return;
         for (int c : categories) {
             Str to = set.find(c, slot);
@@ -102,7 +102,7 @@ private:
 
     // A place name. In the local pass a room of a hull ("ship.deck", "ship#1.deck")
     // follows its vehicle when the vehicle was renamed.
-    void ridPlace(Str& slot) {
+    void ridPlace(KeptStr& slot) {
         if (slot.empty()) return;
         Str to = set.find(REN_PLACES, slot);
         if (to.data()) {
@@ -368,7 +368,7 @@ private:
     }
 
     void names(StrList& names, std::initializer_list<int> categories) {
-        for (Str& s : names) rid(s, categories);
+        for (KeptStr& s : names) rid(s, categories);
     }
 
     void descriptions(Decl& d) {
@@ -478,7 +478,7 @@ public:
         case N_PROC: {
             size_t mark = shadows_.size();
             if (n->decl)
-                for (Str& p : n->decl->params) bind(p);
+                for (KeptStr& p : n->decl->params) bind(p);
             statements(n->items);
             unshadowTo(mark);
             break;

@@ -23,9 +23,8 @@ Parsed parse(const std::string& src) {
     diagReset();
     parserReset();
     diagFile(kFile);
-    TokenList toks = lex(src, kFile);
     Parsed p;
-    p.program = parseProgram(toks);
+    p.program = parseProgram(src, kFile);
     std::FILE* f = std::tmpfile();
     diagSetStream(f);
     diagFlush();
@@ -653,7 +652,7 @@ TEST(ParserDecl, RecoveryRestoresTheParserState) {
     EXPECT_EQ(ps().exprDepth, 0);
     EXPECT_EQ(ps().blockDepth, 0);
     EXPECT_FALSE(ps().bailReady);
-    EXPECT_EQ(ps().toks, nullptr);  // the token list belongs to the caller
+    EXPECT_EQ(ps().lexer, nullptr);  // the token source belongs to the caller
     EXPECT_NE(p.program->items[1]->D().onEnter, nullptr);
 }
 

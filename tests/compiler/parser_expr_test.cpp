@@ -254,8 +254,9 @@ TEST(ParserExpr, NestingOfParentheses) {
 TEST(ParserExpr, NestingLimitResetsDepth) {
     diagReset();
     parserReset();
-    TokenList toks = lex(repeat("(", 150), "t.quelta");
-    ps().toks = &toks;
+    std::string text = repeat("(", 150);
+    Lexer lexer(text, "t.quelta");
+    beginTokens(lexer);
     ps().bailReady = true;
     EXPECT_THROW(parseExpr(), ParseBail);
     EXPECT_EQ(ps().exprDepth, 0);

@@ -64,7 +64,6 @@ struct Parsed {
     bool failed = false;     // the error path was taken
     bool atEnd = false;      // every token was consumed
     std::string messages;    // every diagnostic printed, one per line
-    TokenList toks;
 };
 
 // Parses `src` with `f` (a declaration-level recovery point is armed, so a syntax error
@@ -73,9 +72,9 @@ inline Parsed parseWith(const std::string& src, const std::function<Node*()>& f)
     Parsed r;
     diagReset();
     parserReset();
-    r.toks = lex(src, "t.quelta");
+    Lexer lexer(src, "t.quelta");
     diagFile("t.quelta");
-    ps().toks = &r.toks;
+    beginTokens(lexer);
     ps().bailReady = true;
     try {
         r.node = f();
@@ -83,6 +82,7 @@ inline Parsed parseWith(const std::string& src, const std::function<Node*()>& f)
         r.failed = true;
     }
     r.atEnd = cur().kind == Token::END;
+    endTokens();
     r.messages += captureDiagnostics([] { diagFlush(); });
     parserReset();
     diagReset();

@@ -222,7 +222,7 @@ TEST_F(Passes, TwoFilesWithOneNameCannotBothHaveLocals) {
 struct RefCase {
     const char* what;
     NodeKind declKind;
-    std::function<Node*(Str*&)> build;  // returns the statement; points at the name slot
+    std::function<Node*(KeptStr*&)> build;  // returns the statement; points at the name slot
     bool renamed;
 };
 
@@ -233,7 +233,7 @@ Node* stmtWith(Node* expr) {
 }
 RefCase expr(const char* what, NodeKind declKind, NodeKind kind, bool renamed) {
     return {what, declKind,
-            [kind](Str*& slot) {
+            [kind](KeptStr*& slot) {
                 Node* e = mk(kind, "x");
                 slot = &e->name;
                 return stmtWith(e);
@@ -242,7 +242,7 @@ RefCase expr(const char* what, NodeKind declKind, NodeKind kind, bool renamed) {
 }
 RefCase placeExpr(const char* what, NodeKind kind, bool renamed) {
     return {what, N_ROOM,
-            [kind](Str*& slot) {
+            [kind](KeptStr*& slot) {
                 Node* e = mk(kind);
                 e->place = "x";
                 slot = &e->place;
@@ -250,9 +250,9 @@ RefCase placeExpr(const char* what, NodeKind kind, bool renamed) {
             },
             renamed};
 }
-RefCase stmt(const char* what, NodeKind declKind, NodeKind kind, bool renamed, Str Node::*field = &Node::name) {
+RefCase stmt(const char* what, NodeKind declKind, NodeKind kind, bool renamed, KeptStr Node::*field = &Node::name) {
     return {what, declKind,
-            [kind, field](Str*& slot) {
+            [kind, field](KeptStr*& slot) {
                 Node* s = mk(kind);
                 s->*field = "x";
                 slot = &(s->*field);
@@ -313,7 +313,7 @@ TEST_F(Passes, ReferencesFollowTheirCategory) {
     };
     for (const RefCase& c : cases) {
         passesReset();
-        Str* slot = nullptr;
+        KeptStr* slot = nullptr;
         Node* verb = mk(N_VERB, "use", 2);
         verb->items.push_back(c.build(slot));
         Node* x = local(mk(c.declKind, "x", 1));
