@@ -70,6 +70,7 @@ template <class T> struct Pool {
 
 struct TreeArena {
     Pool<Node> nodes;
+    Pool<NodeExt> exts;
     Pool<Decl> decls;
     std::vector<Block> chunks;
     std::vector<std::unique_ptr<char[]>> big;
@@ -85,6 +86,7 @@ TreeArena& arena() {
 }  // namespace
 
 Node* arenaNode() { return arena().nodes.make(); }
+NodeExt* arenaExt() { return arena().exts.make(); }
 Decl* arenaDecl() { return arena().decls.make(); }
 
 Str keep(std::string_view s) {
@@ -132,6 +134,7 @@ const char* KeptStr::terminated(Str s) {
 void zcFreeAll() {
     TreeArena& a = arena();
     a.nodes.clear();
+    a.exts.clear();
     a.decls.clear();
     a.chunks.clear();
     a.big.clear();

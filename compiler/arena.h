@@ -8,10 +8,13 @@
 #include "compiler/text.h"
 
 struct Node;
+struct NodeExt;
 struct Decl;
 
-// A new zeroed node, or declaration attribute record, in the arena.
+// A new zeroed node, record of a node's rarer fields, or declaration attribute record,
+// in the arena.
 Node* arenaNode();
+NodeExt* arenaExt();
 Decl* arenaDecl();
 
 // Keep a string for the life of the tree; the result is NUL-terminated.

@@ -75,8 +75,11 @@ inline const char* cstr(const KeptStr& s) { return s.data() ? s.data() : ""; }
 // std::string_view, KeptStr (formatted through %s) or anything printf takes.
 namespace strf_detail {
 template <class T> auto conv(const T& v) {
-    if constexpr (std::is_convertible_v<const T&, std::string_view> && !std::is_same_v<T, const char*> &&
-                  !std::is_array_v<T> && !std::is_same_v<T, char*>)
+    // A field read through its node (tree.h, ExtSlot) is formatted as its value.
+    if constexpr (requires { v.value(); })
+        return conv(v.value());
+    else if constexpr (std::is_convertible_v<const T&, std::string_view> && !std::is_same_v<T, const char*> &&
+                       !std::is_array_v<T> && !std::is_same_v<T, char*>)
         return std::string(std::string_view(v));
     else
         return v;

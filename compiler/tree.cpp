@@ -3,9 +3,15 @@
 
 #include <vector>
 
+NodeExt& Node::x() {
+    if (!ext) ext = arenaExt();
+    return *ext;
+}
+
 Decl& Node::D() {
-    if (!decl) decl = arenaDecl();
-    return *decl;
+    NodeExt& e = x();
+    if (!e.decl) e.decl = arenaDecl();
+    return *e.decl;
 }
 
 Node* node_new(NodeKind kind) {
@@ -38,9 +44,13 @@ Node* cloneWalk(const Node* node, bool inSeries, double index) {
         }
         Node* n = node_new(from->kind);
         *n = *from;
-        if (from->decl) {
-            n->decl = nullptr;
-            n->D() = *from->decl;
+        if (from->ext) {
+            n->ext = nullptr;
+            n->x() = *from->ext;
+            if (from->ext->decl) {
+                n->ext->decl = nullptr;
+                n->D() = *from->ext->decl;
+            }
         }
         *slot = n;
         forEachChildSlot(n, [&](Node*& child) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "compiler/arena.h"
 #include "compiler/text.h"
@@ -149,6 +150,60 @@ struct Decl {
     StrList paramRecords;
 };
 
+// The fields that most nodes never use (place references, name expressions, lengths,
+// declaration attributes), in a record of their own made when one of them is first set.
+struct NodeExt {
+    Node* d = nullptr;
+    Node* dynPlace = nullptr;
+    Node* placeIndex = nullptr;
+    Node* dynName = nullptr;
+    Node* length = nullptr;
+    Node* columns = nullptr;
+    KeptStr place;
+    KeptStr where;                  // "room", "inventory", "vehicle" or "at"
+    KeptStr ofRecord;
+    long long len = 0;              // folded length (slots / rows / series members)
+    long long cols = 0;             // folded column count
+    Decl* decl = nullptr;
+};
+
+// One field of a node's NodeExt, read through a node as if it were the node's own: a
+// read of a node without the record gives the empty value, and only a write of a value
+// that is not empty makes the record.
+template <class T, T NodeExt::*M> class ExtSlot {
+  public:
+    explicit ExtSlot(Node* n) : n_(n) {}
+    ExtSlot(const ExtSlot&) = default;
+    operator T() const;
+    T value() const { return *this; }
+    ExtSlot& operator=(const T& v);
+    ExtSlot& operator=(const ExtSlot& o) { return *this = static_cast<T>(o); }
+    // Pointer fields.
+    T operator->() const { return static_cast<T>(*this); }
+    // Text fields.
+    auto data() const { return static_cast<T>(*this).data(); }
+    bool empty() const { return static_cast<T>(*this).empty(); }
+    size_t size() const { return static_cast<T>(*this).size(); }
+    operator Str() const
+        requires std::is_same_v<T, KeptStr>
+    {
+        return static_cast<T>(*this);
+    }
+    friend bool operator==(const ExtSlot& a, const char* b)
+        requires std::is_same_v<T, KeptStr>
+    {
+        return static_cast<T>(a) == b;
+    }
+    friend bool operator==(const ExtSlot& a, Str b)
+        requires std::is_same_v<T, KeptStr>
+    {
+        return static_cast<T>(a) == b;
+    }
+
+  private:
+    Node* n_;
+};
+
 struct Node {
     NodeKind kind = N_PROGRAM;
     uint8_t depth = 0;              // the parser's measure of an expression's depth (0: not yet)
@@ -166,39 +221,59 @@ struct Node {
     KeptStr name;
     KeptStr text;
     KeptStr op;                     // N_BINOP operator text
-    KeptStr place;
-    KeptStr where;                  // "room", "inventory", "vehicle" or "at"
-    KeptStr ofRecord;
     double number = 0;
     Node* a = nullptr;
     Node* b = nullptr;
     Node* c = nullptr;
-    Node* d = nullptr;
     NodeList items;
-    Node* dynPlace = nullptr;
-    Node* placeIndex = nullptr;
-    Node* dynName = nullptr;
-    Node* length = nullptr;
-    Node* columns = nullptr;
-    long long len = 0;              // folded length (slots / rows / series members)
-    long long cols = 0;             // folded column count
-    Decl* decl = nullptr;
+    NodeExt* ext = nullptr;
 
+    // The rarer fields (NodeExt), read and written through the node.
+#define QUELTA_EXT_FIELD(T, f)                                             \
+    ExtSlot<T, &NodeExt::f> f() { return ExtSlot<T, &NodeExt::f>(this); } \
+    std::type_identity_t<T> f() const { return ext ? ext->f : std::type_identity_t<T>{}; }
+    QUELTA_EXT_FIELD(Node*, d)
+    QUELTA_EXT_FIELD(Node*, dynPlace)
+    QUELTA_EXT_FIELD(Node*, placeIndex)
+    QUELTA_EXT_FIELD(Node*, dynName)
+    QUELTA_EXT_FIELD(Node*, length)
+    QUELTA_EXT_FIELD(Node*, columns)
+    QUELTA_EXT_FIELD(KeptStr, place)
+    QUELTA_EXT_FIELD(KeptStr, where)
+    QUELTA_EXT_FIELD(KeptStr, ofRecord)
+    QUELTA_EXT_FIELD(long long, len)
+    QUELTA_EXT_FIELD(long long, cols)
+#undef QUELTA_EXT_FIELD
+    Decl* decl() const { return ext ? ext->decl : nullptr; }
+
+    // The record of the rarer fields, made on first use.
+    NodeExt& x();
     // The declaration attributes, made on first use.
     Decl& D();
 };
+
+template <class T, T NodeExt::*M> ExtSlot<T, M>::operator T() const { return n_->ext ? n_->ext->*M : T{}; }
+
+template <class T, T NodeExt::*M> ExtSlot<T, M>& ExtSlot<T, M>::operator=(const T& v) {
+    if (n_->ext || !(v == T{})) n_->x().*M = v;
+    return *this;
+}
 
 // The children of a node, for every walker of the tree (cloning, measuring, scanning):
 // the operand slots, the name and place expressions, the lengths, the items, and every
 // node and node list among the declaration attributes. f(Node*& slot) is called for each
 // slot that can hold a child, present or not, so that a walker may replace it.
 template <class F> void forEachChildSlot(Node* n, F&& f) {
-    for (Node** slot : {&n->a, &n->b, &n->c, &n->d, &n->dynName, &n->dynPlace, &n->placeIndex, &n->length,
-                        &n->columns})
-        f(*slot);
+    for (Node** slot : {&n->a, &n->b, &n->c}) f(*slot);
+    if (!n->ext) {
+        for (Node*& item : n->items) f(item);
+        return;
+    }
+    NodeExt& x = *n->ext;
+    for (Node** slot : {&x.d, &x.dynName, &x.dynPlace, &x.placeIndex, &x.length, &x.columns}) f(*slot);
     for (Node*& item : n->items) f(item);
-    if (!n->decl) return;
-    Decl& d = *n->decl;
+    if (!x.decl) return;
+    Decl& d = *x.decl;
     for (Node** slot :
          {&d.title, &d.description, &d.examine, &d.seesOutIf, &d.reachesOutIf, &d.reachesOutElse, &d.darkIf,
           &d.onEnter, &d.onExit, &d.onTurn, &d.onAnswer, &d.onArrive, &d.onTake, &d.onDrop, &d.onUse, &d.onOpen,

@@ -67,7 +67,9 @@ Node* parseOperand();
 NodeList parseCallArgs();
 Node* parseLiteralValue();
 void parseNameRef(Node* node);
-void parsePlaceRefInto(Node* node, KeptStr Node::*slot, bool allowIndex);
+// Where a place reference puts the place's name: `place`, or `name` (goto).
+enum class PlaceInto { PLACE, NAME };
+void parsePlaceRefInto(Node* node, PlaceInto into, bool allowIndex);
 Node* parseIsPredicate(Str name, Node* subscript);
 
 // Statements.

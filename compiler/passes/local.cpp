@@ -99,7 +99,7 @@ void scopeFile(Node* fileProgram, Str path) {
             set.add(REN_VALUES, keepf("max%s", cstr(written)), keepf("max%s", cstr(mangled)));
         }
         if (d->kind == N_VEHICLE) set.add(REN_VEHICLES, written, mangled);
-        if (d->kind == N_FLAG && !d->ofRecord.empty()) set.add(REN_RECORD_FLAGS, written, mangled);
+        if (d->kind == N_FLAG && !d->ofRecord().empty()) set.add(REN_RECORD_FLAGS, written, mangled);
         if (d->kind == N_FLAG && d->shaped) set.add(REN_SHAPED_FLAGS, written, mangled);
         if (d->kind == N_ITEM || d->kind == N_NPC || d->kind == N_ENEMY || d->kind == N_VEHICLE)
             keepWrittenAlias(d, written);

@@ -371,7 +371,7 @@ TEST(ParserExpr, PlaceReferences) {
         bool allow = c.allowIndex;
         Parsed r = parseWith(c.src, [allow] {
             Node* n = node_new(N_ROOMTITLE);
-            parsePlaceRefInto(n, &Node::place, allow);
+            parsePlaceRefInto(n, PlaceInto::PLACE, allow);
             return n;
         });
         ASSERT_FALSE(r.failed) << c.src << r.messages;

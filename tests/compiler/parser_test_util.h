@@ -38,19 +38,19 @@ inline std::string dump(const Node* n) {
     s += kindName(n->kind);
     if (n->name.data()) s += " " + std::string(n->name);
     if (n->text.data()) s += " ." + std::string(n->text);
-    if (n->place.data()) s += " @" + std::string(n->place);
-    if (n->where.data()) s += " where=" + std::string(n->where);
-    if (n->ofRecord.data()) s += " of=" + std::string(n->ofRecord);
+    if (n->place().data()) s += " @" + std::string(n->place());
+    if (n->where().data()) s += " where=" + std::string(n->where());
+    if (n->ofRecord().data()) s += " of=" + std::string(n->ofRecord());
     if (n->number != 0) s += " #" + numberText(n->number);
     if (n->truth) s += " !";
-    const Node* slots[] = {n->a, n->b, n->c, n->d};
+    const Node* slots[] = {n->a, n->b, n->c, n->d()};
     int last = -1;
     for (int i = 0; i < 4; i++)
         if (slots[i]) last = i;
     for (int i = 0; i <= last; i++) s += " " + dump(slots[i]);
-    if (n->dynName) s += " dyn=" + dump(n->dynName);
-    if (n->dynPlace) s += " dp=" + dump(n->dynPlace);
-    if (n->placeIndex) s += " pi=" + dump(n->placeIndex);
+    if (n->dynName()) s += " dyn=" + dump(n->dynName());
+    if (n->dynPlace()) s += " dp=" + dump(n->dynPlace());
+    if (n->placeIndex()) s += " pi=" + dump(n->placeIndex());
     if (!n->items.empty()) {
         s += " [";
         for (size_t i = 0; i < n->items.size(); i++) s += (i ? " " : "") + dump(n->items[i]);
