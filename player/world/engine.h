@@ -95,3 +95,8 @@ IdList castWithin(bool creatures);    // people (or creatures) present
 
 // ---- Help ---------------------------------------------------------------------------
 void helpSetShown(std::string_view word, bool show);
+
+// ---- Combat state the game reads ---------------------------------------------------
+// The name of who is striking now ("player" or a creature's name), "" when none: the
+// game's bare name "attacker".
+std::string attackerName();

@@ -187,3 +187,4 @@ IdList reachable() { return {}; }
 IdList takePool() { return {}; }
 bool withinReach(int32_t) { return false; }
 IdList castWithin(bool) { return {}; }
+std::string attackerName() { return ""; }
