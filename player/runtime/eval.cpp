@@ -28,66 +28,21 @@ inline const Value* flagZero(int32_t sym) {
 
 }  // namespace
 
-// ---- The arithmetic fast path ------------------------------------------------------------
-
-bool numQuiet(const Expr* e, Num& out) {
+const Value* leafRef(const Expr* e) {
     switch (e->nq) {
     case NQ_LIT:
-        out = {e->lit.num(), e->lit.isReal() != 0};
-        return true;
+        return &e->lit;
     case NQ_LOCAL: {
         const Frame* f = g_frame;
-        if (!f || e->ix >= f->cap) return false;
+        if (!f || e->ix >= f->cap) return nullptr;
         const Local& l = f->slots[e->ix];
-        if (l.sym != e->sym || !l.v.isNum()) return false;
-        out = {l.v.num(), l.v.isReal() != 0};
-        return true;
+        return l.sym == e->sym ? &l.v : nullptr;
     }
-    case NQ_FLAG: {
-        // Only when no local of the code that runs this one could hide the flag.
-        if (e->inUnit ? !(g_frame && (g_frame->proc || !g_frame->prev)) : g_frame != nullptr) return false;
-        const Value* v = flagZero(e->sym);
-        if (!v || !v->isNum()) return false;
-        out = {v->num(), v->isReal() != 0};
-        return true;
-    }
-    case NQ_BIN: {
-        Num a, b;
-        if (!numQuiet(e->a, a) || !numQuiet(e->b, b)) return false;
-        return numBin(e->op, a, b, out);
-    }
-    case NQ_SUB1: {
-        Num x;
-        if (!numQuiet(e->a, x)) return false;
-        int32_t fi = flagOfSym(e->sym);
-        if (fi < 0) return false;
-        const FlagState& f = W->flags[static_cast<size_t>(fi)];
-        double i = std::trunc(x.v);
-        if (f.columns > 0 || !(i >= 0 && i < f.slotCount && i < static_cast<double>(f.slots.size()))) return false;
-        const Value& v = f.slots[static_cast<size_t>(i)];
-        if (!v.isNum()) return false;
-        out = {v.num(), v.isReal() != 0};
-        return true;
-    }
-    case NQ_SUB2: {
-        Num x, y;
-        if (!numQuiet(e->b, y) || !numQuiet(e->a, x)) return false;
-        int32_t fi = flagOfSym(e->sym);
-        if (fi < 0) return false;
-        const FlagState& f = W->flags[static_cast<size_t>(fi)];
-        if (f.columns <= 0) return false;
-        int32_t r = toInt32(x.v), c = toInt32(y.v);
-        int64_t rows = f.slotCount / f.columns;
-        if (r < 0 || r >= rows || c < 0 || c >= f.columns) return false;
-        size_t at = static_cast<size_t>(r) * static_cast<size_t>(f.columns) + static_cast<size_t>(c);
-        if (at >= f.slots.size()) return false;
-        const Value& v = f.slots[at];
-        if (!v.isNum()) return false;
-        out = {v.num(), v.isReal() != 0};
-        return true;
-    }
+    case NQ_FLAG:
+        if (e->inUnit ? !(g_frame && (g_frame->proc || !g_frame->prev)) : g_frame != nullptr) return nullptr;
+        return flagZero(e->sym);
     default:
-        return false;
+        return nullptr;
     }
 }
 
@@ -142,7 +97,7 @@ Value evNameFree(const Expr* e) { return spend1() ? readName(e->sym, false) : ze
 Value evNameFast(const Expr* e) {
     if (g_steps < g_stepLimit) {
         Num n;
-        if (numQuiet(e, n)) {
+        if (e->nqf(e, n)) {
             g_steps++;
             return Value::number(n.v, n.real);
         }
@@ -191,12 +146,10 @@ Value evBinop(const Expr* e) {
 
 Value evBinopFast(const Expr* e) {
     if (g_steps <= g_stepLimit - e->cost) {
-        Num a, b;
-        if (numQuiet(e->a, a) && numQuiet(e->b, b)) {
+        Num r;
+        if (e->nqf(e, r)) {
             g_steps += e->cost;
-            Num r;
-            if (numBin(e->op, a, b, r)) return Value::number(r.v, r.real);
-            return vbool(r.v != 0);
+            return Value::number(r.v, r.real);
         }
     }
     return evBinop(e);
@@ -204,11 +157,9 @@ Value evBinopFast(const Expr* e) {
 
 bool evtBinopFast(const Expr* e) {
     if (g_steps <= g_stepLimit - e->cost) {
-        Num a, b;
-        if (numQuiet(e->a, a) && numQuiet(e->b, b)) {
+        Num r;
+        if (e->nqf(e, r)) {
             g_steps += e->cost;
-            Num r;
-            numBin(e->op, a, b, r);
             return r.v != 0;  // NaN is true
         }
     }

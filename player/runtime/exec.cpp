@@ -23,11 +23,18 @@ bool stepSlow() {
     return false;
 }
 
+bool stoppedSlow() {
+    if (g_flow & ~FLOW_CHECK) return true;
+    if (g_questionPending || (W && W->finished && !g_inDeath)) return true;
+    g_flow = 0;
+    return false;
+}
+
 void stepsReset() {
     g_steps = 0;
     g_overBudget = false;
     // A return outside any proc (which no compiler writes) must not silence later commands.
-    g_flow = 0;
+    g_flow = FLOW_CHECK;
     g_valueMemoryReported = false;
     procsResetCommand();
 }
@@ -81,10 +88,22 @@ void exNothing(const Stmt*) { spend1(); }
 void exSetStat(const Stmt* s) {
     if (!spend1()) return;
     Value v = eval(s->value);
+    engineMayStop();
     writePlayerStat(nameOf(s), valueToNumber(v));
 }
 
 void exSetLocal(const Stmt* s) {
+    const Expr* x = s->value;
+    if (x && x->cost > 0 && g_steps <= g_stepLimit - 1 - x->cost) {
+        // Pure arithmetic into a local: all its steps at once, no Value on the way.
+        Num n;
+        Frame* f = g_frame;
+        if (f && s->ix < f->cap && f->slots[s->ix].sym == s->sym && numQuiet(x, n)) {
+            g_steps += 1 + x->cost;
+            f->slots[s->ix].v.setNumber(n.v, n.real);
+            return;
+        }
+    }
     if (!spend1()) return;
     Value v = eval(s->value);
     Frame* f = g_frame;
@@ -173,23 +192,70 @@ void exRefuse(const Stmt*) {
 }
 
 void exLet(const Stmt* s) {
+    const Expr* x = s->value;
+    if (x && x->cost > 0 && g_steps <= g_stepLimit - 1 - x->cost) {
+        Num n;
+        if (numQuiet(x, n)) {
+            g_steps += 1 + x->cost;
+            bindAt(s->ix, s->sym, Value::number(n.v, n.real));
+            return;
+        }
+    }
     if (!spend1()) return;
     bindAt(s->ix, s->sym, eval(s->value));
 }
 
 void exSet1(const Stmt* s) {
+    const Expr* x = s->value;
+    const Expr* i = s->index1;
+    if (x && i && x->nq != NQ_NONE && x->cost == 1 && i->cost > 0 && g_steps <= g_stepLimit - 2 - i->cost) {
+        // A literal or a variable into a slot picked by pure arithmetic.
+        const Value* v = leafRef(x);
+        Num at;
+        int32_t fi = flagOfSym(s->sym);
+        if (v && fi >= 0 && numQuiet(i, at)) {
+            FlagState& f = W->flags[static_cast<size_t>(fi)];
+            double k = std::trunc(at.v);
+            if (f.columns == 0 && k >= 0 && k < f.slotCount && k < static_cast<double>(f.slots.size())) {
+                g_steps += 2 + i->cost;
+                f.slots[static_cast<size_t>(k)] = *v;
+                return;
+            }
+        }
+    }
     if (!spend1()) return;
     Value v = eval(s->value);
-    double x = evalNumber(s->index1);
-    if (Value* slot = flagSlotAtIx(flagOfSym(s->sym), nameOf(s), x, s)) *slot = std::move(v);
+    double k = evalNumber(s->index1);
+    if (Value* slot = flagSlotAtIx(flagOfSym(s->sym), nameOf(s), k, s)) *slot = std::move(v);
 }
 
 void exSet2(const Stmt* s) {
+    const Expr* x = s->value;
+    const Expr* i = s->index1;
+    const Expr* j = s->index2;
+    if (x && i && j && x->nq != NQ_NONE && x->cost == 1 && i->cost > 0 && j->cost > 0 &&
+        g_steps <= g_stepLimit - 2 - i->cost - j->cost) {
+        const Value* v = leafRef(x);
+        Num r, c;
+        int32_t fi = flagOfSym(s->sym);
+        if (v && fi >= 0 && numQuiet(j, c) && numQuiet(i, r)) {
+            FlagState& f = W->flags[static_cast<size_t>(fi)];
+            int32_t row = toInt32(r.v), col = toInt32(c.v);
+            if (f.columns > 0 && row >= 0 && row < f.slotCount / f.columns && col >= 0 && col < f.columns) {
+                size_t at = static_cast<size_t>(row) * static_cast<size_t>(f.columns) + static_cast<size_t>(col);
+                if (at < f.slots.size()) {
+                    g_steps += 2 + i->cost + j->cost;
+                    f.slots[at] = *v;
+                    return;
+                }
+            }
+        }
+    }
     if (!spend1()) return;
     Value v = eval(s->value);
-    double y = evalNumber(s->index2);
-    double x = evalNumber(s->index1);
-    if (Value* slot = flagGridAtIx(flagOfSym(s->sym), nameOf(s), x, y, s)) *slot = std::move(v);
+    double col = evalNumber(s->index2);
+    double row = evalNumber(s->index1);
+    if (Value* slot = flagGridAtIx(flagOfSym(s->sym), nameOf(s), row, col, s)) *slot = std::move(v);
 }
 
 void exSetFlagRef(const Stmt* s) {

@@ -6,6 +6,13 @@ using namespace qfmt;
 
 namespace {
 
+// Every world statement hands control to the engine, which may end the story or enter a
+// question: the running block looks at the engine's flags before its next statement.
+inline bool enter() {
+    engineMayStop();
+    return spend1();
+}
+
 // The where-byte of a where-clause: 0 here, 1 inventory, 2 a named place, 3 vehicle.
 int whereOf(const Stmt* s) {
     if (!s->notInventory) return 1;
@@ -29,7 +36,7 @@ bool namedPlace(const Stmt* s, PlaceRef& out) {
 }
 
 void exSpawn(const Stmt* s) {
-    if (!spend1()) return;
+    if (!enter()) return;
     Things t = memberOrPlain(s, s->kind == S_SPAWN_M ? s->nth : nullptr, RK_THING);
     if (!t) return;
     int where = whereOf(s);
@@ -58,7 +65,7 @@ void exSpawn(const Stmt* s) {
 }
 
 void exRemove(const Stmt* s) {
-    if (!spend1()) return;
+    if (!enter()) return;
     Things t = memberOrPlain(s, s->kind == S_REMOVE_M ? s->nth : nullptr, RK_THING);
     if (!t) return;
     int where = whereOf(s);
@@ -88,7 +95,7 @@ void exRemove(const Stmt* s) {
 }
 
 void exRemoveAll(const Stmt* s) {
-    if (!spend1()) return;
+    if (!enter()) return;
     int where = whereOf(s);
     if (where == 1) {
         removeAllItemsAt(AT_INVENTORY, -1);
@@ -100,7 +107,7 @@ void exRemoveAll(const Stmt* s) {
 }
 
 void exMove(const Stmt* s) {
-    if (!spend1()) return;
+    if (!enter()) return;
     Things t = memberOrPlain(s, s->kind == S_MOVE_M ? s->nth : nullptr, RK_THING);
     if (!t) return;
     int where = s->moveWhere;
@@ -134,7 +141,7 @@ void exMove(const Stmt* s) {
 }
 
 void exGoto(const Stmt* s) {
-    if (!spend1()) return;
+    if (!enter()) return;
     int32_t target = -1;
     if (s->nth) {
         int32_t group;
@@ -168,42 +175,42 @@ void exGoto(const Stmt* s) {
 }
 
 void exOpenExit(const Stmt* s) {
-    if (!spend1()) return;
+    if (!enter()) return;
     PlaceName p = placeOf(s->sym2, s->placeArg, false);
     if (!p.ok) return;
     exitOpen(currentRoom(), s->name ? s->name : "", p.room);
 }
 
 void exCloseExit(const Stmt* s) {
-    if (spend1()) exitClose(currentRoom(), s->name ? s->name : "");
+    if (enter()) exitClose(currentRoom(), s->name ? s->name : "");
 }
 
 void exFinish(const Stmt* s) {
-    if (spend1()) finishGame(evalString(s->value));
+    if (enter()) finishGame(evalString(s->value));
 }
 
 void exHeal(const Stmt* s) {
-    if (spend1()) healPlayer(evalNumber(s->value));
+    if (enter()) healPlayer(evalNumber(s->value));
 }
 
 void exHurt(const Stmt* s) {
-    if (spend1()) hurtPlayer(evalNumber(s->value));
+    if (enter()) hurtPlayer(evalNumber(s->value));
 }
 
 void exPlay(const Stmt* s) {
-    if (spend1()) playScene(s->name ? s->name : "");
+    if (enter()) playScene(s->name ? s->name : "");
 }
 
 void exPass(const Stmt* s) {
-    if (spend1()) passTurns(s->value ? evalNumber(s->value) : 1);
+    if (enter()) passTurns(s->value ? evalNumber(s->value) : 1);
 }
 
 void exHelp(const Stmt* s) {
-    if (spend1()) helpSetShown(evalString(s->value), s->mode == 1);
+    if (enter()) helpSetShown(evalString(s->value), s->mode == 1);
 }
 
 void exProvoke(const Stmt* s) {
-    if (!spend1()) return;
+    if (!enter()) return;
     Things t = memberOrPlain(s, s->kind == S_PROVOKE_M ? s->nth : nullptr, RK_ENEMY);
     if (t && t.enemy >= 0) provokeEnemy(t.enemy);
 }
@@ -211,7 +218,7 @@ void exProvoke(const Stmt* s) {
 int64_t wholeOf(double x) { return toInt64(std::trunc(x)); }
 
 void exSetEnemy(const Stmt* s) {
-    if (!spend1()) return;
+    if (!enter()) return;
     bool member = s->kind == S_SET_EHP_M || s->kind == S_SET_MAXEHP_M;
     Things t = memberOrPlain(s, member ? s->index1 : nullptr, RK_ENEMY);
     if (!t) return;
@@ -224,7 +231,7 @@ void exSetEnemy(const Stmt* s) {
 }
 
 void exSetCount(const Stmt* s) {
-    if (!spend1()) return;
+    if (!enter()) return;
     bool member = s->kind == S_SET_COUNT_M || s->kind == S_SET_COUNT_HERE_M;
     Things t = memberOrPlain(s, member ? s->index1 : nullptr, RK_ITEM);
     if (!t) return;
@@ -237,7 +244,7 @@ void exSetCount(const Stmt* s) {
 }
 
 void exSetField(const Stmt* s) {
-    if (!spend1()) return;
+    if (!enter()) return;
     Things t;
     if (s->index1) {
         t = refMember(groupOfSym(s->sym), s->name, s->index1);
@@ -272,19 +279,19 @@ void exSetField(const Stmt* s) {
 }
 
 void exEquip(const Stmt* s) {
-    if (!spend1()) return;
+    if (!enter()) return;
     Things t = memberOrPlain(s, s->nth, RK_ITEM);
     if (t && t.item >= 0) equipItem(t.item, s->kind == S_EQUIP);
 }
 
 void exBoard(const Stmt* s) {
-    if (!spend1()) return;
+    if (!enter()) return;
     Things t = memberOrPlain(s, s->kind == S_BOARD_M ? s->index1 : nullptr, RK_VEHICLE);
     if (t && t.vehicle >= 0) boardVehicle(t.vehicle);
 }
 
 void exDisembark(const Stmt*) {
-    if (spend1() && W && W->inVehicle >= 0) leaveVehicle();
+    if (enter() && W && W->inVehicle >= 0) leaveVehicle();
 }
 
 }  // namespace

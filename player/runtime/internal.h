@@ -88,8 +88,12 @@ void appendNumber(std::string& out, double x);
 // ---- Step budget ----------------------------------------------------------------------------
 extern int32_t g_stepLimit;  // STEP_LIMIT, lower in the fuzz target
 
-// The control flags that stop running code, as bits of one word.
-enum Flow : uint32_t { FLOW_BREAK = 1, FLOW_CONTINUE = 2, FLOW_RETURN = 4, FLOW_BUDGET = 8 };
+// The control flags that stop running code, as bits of one word. FLOW_CHECK says that the
+// world engine may have ended the story or entered a question since the last look: it is
+// set whenever control passes to the engine (a world statement, a write to the player's
+// numbers) and whenever a unit of code starts or ends, so that a statement between them
+// checks one word instead of three.
+enum Flow : uint32_t { FLOW_BREAK = 1, FLOW_CONTINUE = 2, FLOW_RETURN = 4, FLOW_BUDGET = 8, FLOW_CHECK = 16 };
 extern uint32_t g_flow;
 
 // The step that exhausts the budget: prints the limit line once.
@@ -111,9 +115,9 @@ inline bool spendAll(int32_t k) {
 }
 
 // Running code stops before its next statement.
-inline bool stopped() {
-    return g_flow != 0 || g_questionPending || (W && W->finished && !g_inDeath);
-}
+bool stoppedSlow();
+inline bool stopped() { return g_flow != 0 && stoppedSlow(); }
+inline void engineMayStop() { g_flow |= FLOW_CHECK; }
 
 // ---- Symbols --------------------------------------------------------------------------------
 // Every name of the loaded code gets a number once, at link time; names are compared as
@@ -232,7 +236,12 @@ double evalNumber(const Expr* e);
 std::string evalString(const Expr* e);
 // Arithmetic without steps over a pure subtree: false when a value on the way is not a
 // number or an access would report something (the caller then goes the general way).
-bool numQuiet(const Expr* e, Num& out);
+inline bool numQuiet(const Expr* e, Num& out) { return e->nqf(e, out); }
+// Chooses the fast-path functions of a node once its cost and kind are known (arith.cpp).
+void linkArith(Expr* e);
+// A literal, local or flag read in place, without a step or a copy; null when the node is
+// not such a leaf or the read would need a search (the caller goes the general way).
+const Value* leafRef(const Expr* e);
 // The slot an expression denotes, for reading in place (tags 4, 26, 78).
 const Value* valuePlace(const Expr* e, bool& failed);
 // Value of a bare name found by name at run time (locals, then the flag, else false).

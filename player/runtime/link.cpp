@@ -89,7 +89,14 @@ void linkKids(Expr* e, LinkScope& scope) {
         if (k) linkExprIn(k, scope);
 }
 
+void linkNode(Expr* e, LinkScope& scope);
+
 void linkExprIn(Expr* e, LinkScope& scope) {
+    linkNode(e, scope);
+    linkArith(e);
+}
+
+void linkNode(Expr* e, LinkScope& scope) {
     e->inUnit = scope.unit ? 1 : 0;
     e->sym = e->name ? symInternText(e->name) : -1;
     e->cost = 0;
@@ -100,6 +107,7 @@ void linkExprIn(Expr* e, LinkScope& scope) {
     case E_NUMBER:
     case E_REAL:
         e->lit = e->kind == E_REAL ? vreal(e->num) : vnum(e->num);
+        e->litReal = static_cast<uint8_t>(e->lit.isReal());
         e->ev = e->evs = evLit;
         e->cost = 1;
         e->nq = NQ_LIT;

@@ -147,6 +147,7 @@ void runUnit(const std::vector<Stmt*>& stmts, int32_t slots, bool proc, Value* a
         f.count = n;
     }
     g_frame = &f;
+    engineMayStop();
     for (const Stmt* s : stmts) {
         if (stopped()) break;
         s->ex(s);
@@ -154,6 +155,7 @@ void runUnit(const std::vector<Stmt*>& stmts, int32_t slots, bool proc, Value* a
     releaseTo(&f, 0);
     localsPop(f.arenaMark);
     g_frame = f.prev;
+    engineMayStop();
 }
 
 void execBlock(const Block& block) {

@@ -67,6 +67,13 @@ public:
     }
     ~Value() { release(); }
 
+    // Makes this value the number x (releasing what it held).
+    void setNumber(double x, bool real) noexcept {
+        release();
+        kind_ = V_NUM;
+        real_ = real ? 1 : 0;
+        u_.num = x;
+    }
     static Value number(double x, bool real) noexcept {
         Value v;
         v.u_.num = x;
