@@ -187,3 +187,50 @@ IdList reachable() { return {}; }
 IdList takePool() { return {}; }
 bool withinReach(int32_t) { return false; }
 IdList castWithin(bool) { return {}; }
+
+// Command words: ASCII lower-casing, and the synonym and preposition tables.
+std::string commandFold(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+namespace {
+constexpr std::string_view STUB_SYNONYMS[][2] = {
+    {"go", "go"}, {"walk", "go"}, {"move", "go"}, {"north", "go:north"}, {"south", "go:south"},
+    {"east", "go:east"}, {"west", "go:west"}, {"up", "go:up"}, {"down", "go:down"}, {"n", "go:north"},
+    {"s", "go:south"}, {"e", "go:east"}, {"w", "go:west"}, {"u", "go:up"}, {"d", "go:down"},
+    {"look", "look"}, {"l", "look"}, {"examine", "examine"}, {"x", "examine"}, {"take", "take"},
+    {"get", "take"}, {"grab", "take"}, {"drop", "drop"}, {"inventory", "inventory"}, {"inv", "inventory"},
+    {"i", "inventory"}, {"use", "use"}, {"open", "open"}, {"close", "close"}, {"shut", "close"},
+    {"search", "search"}, {"inspect", "search"}, {"rummage", "search"}, {"frisk", "search"},
+    {"read", "read"}, {"peruse", "read"}, {"talk", "talk"}, {"speak", "talk"}, {"ask", "ask"},
+    {"question", "ask"}, {"topics", "topics"}, {"subjects", "topics"}, {"attack", "attack"},
+    {"kill", "attack"}, {"fight", "attack"}, {"hit", "attack"}, {"punch", "attack"}, {"equip", "equip"},
+    {"wield", "equip"}, {"wear", "equip"}, {"unequip", "unequip"}, {"put", "put"}, {"place", "put"},
+    {"insert", "put"}, {"enter", "board"}, {"board", "board"}, {"embark", "board"}, {"mount", "board"},
+    {"ride", "board"}, {"aboard", "board"}, {"climb", "board"}, {"disembark", "disembark"},
+    {"dismount", "disembark"}, {"alight", "disembark"}, {"steer", "steer"}, {"wait", "wait"},
+    {"z", "wait"}, {"status", "status"}, {"stats", "status"}, {"health", "status"}, {"help", "help"},
+    {"?", "help"},
+};
+constexpr std::string_view STUB_PREPOSITIONS[] = {"in", "into", "inside", "on", "onto", "at", "to", "with",
+                                                 "from", "under", "behind", "over", "against", "about",
+                                                 "for", "through"};
+}  // namespace
+bool commandIsPreposition(std::string_view word) {
+    for (std::string_view p : STUB_PREPOSITIONS)
+        if (p == word) return true;
+    return false;
+}
+std::string commandVerbFor(std::string_view word) {
+    for (const auto& pair : STUB_SYNONYMS)
+        if (pair[0] == word) return std::string(pair[1].substr(0, pair[1].find(':')));
+    return "";
+}
+bool commandSynonymAt(int index, std::string_view& word, std::string_view& target) {
+    if (index < 0 || static_cast<size_t>(index) >= std::size(STUB_SYNONYMS)) return false;
+    word = STUB_SYNONYMS[index][0];
+    target = STUB_SYNONYMS[index][1];
+    return true;
+}

@@ -1,0 +1,312 @@
+#!/usr/bin/env bash
+# Plays queltaplay in a real terminal (a tmux pane) and checks what the player sees.
+#   run.sh <case> <build-dir>
+# Each case types keys with send-keys, waits for the screen to show what it expects
+# (polling capture-pane, never a fixed sleep), and at the end checks that the program
+# exited as it should and left the terminal settings exactly as it found them.
+# Exit status 77 (skipped) when tmux is not installed.
+set -u
+case_name=$1
+build_dir=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "SKIPPED: tmux is not installed, so the line editor cannot be driven in a terminal."
+  exit 77
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quelta-tmux.XXXXXX")
+socket="quelta-test-$$-$case_name"
+export LC_ALL=C.UTF-8
+unset TMUX
+tm() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+  tm kill-server >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$build_dir/queltac" "$here/game.quelta" -o "$work/game.queltab" >/dev/null 2>&1 || {
+  echo "FAIL: the test game does not compile"
+  exit 1
+}
+
+failures=0
+fail() {
+  echo "FAIL ($case_name): $*"
+  echo "---- screen:"
+  screen | sed 's/^/| /'
+  echo "----"
+  failures=$((failures + 1))
+}
+
+# The screen with everything that scrolled off it, wrapped rows joined.
+screen() { tm capture-pane -p -J -S - -t play 2>/dev/null; }
+cursor() { tm display -p -t play '#{cursor_x} #{cursor_y}'; }
+# The screen row the cursor is on (tmux drops trailing spaces: the cursor shows them).
+row() {
+  local y
+  y=$(tm display -p -t play '#{cursor_y}')
+  tm capture-pane -p -t play -S "$y" -E "$y"
+}
+keys() { tm send-keys -t play "$@"; }
+typed() { tm send-keys -t play -l "$1"; }
+
+# poll <description> <command...>: retries the command until it succeeds (10 s at most).
+poll() {
+  local what=$1 i
+  shift
+  for ((i = 0; i < 200; i++)); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.05
+  done
+  fail "timed out waiting for $what"
+  return 1
+}
+shows() { screen | grep -qF -- "$1"; }
+row_is() { [ "$(row)" = "$1" ]; }
+cursor_is() { [ "$(cursor)" = "$1" ]; }
+expect_screen() { poll "the screen to show \"$1\"" shows "$1"; }
+expect_row() { poll "the line to read \"$1\" (it reads \"$(row)\")" row_is "$1"; }
+expect_cursor() { poll "the cursor at $1 (it is at $(cursor))" cursor_is "$1"; }
+
+# start [VAR=value...]: runs the player in a fresh 80x24 pane. Its pid goes to $work/pid;
+# after it exits the pane shows "exit status N" and saves the terminal settings.
+start() {
+  cat >"$work/pane.sh" <<EOF
+cd "$work"
+stty -g > stty.before
+env $* bash -c 'echo \$\$ > pid; exec "$build_dir/queltaplay" game.queltab'
+echo "exit status \$?"
+stty -g > stty.after
+echo "pane finished"
+exec sleep 600
+EOF
+  tm new-session -d -s play -x 80 -y 24 "bash $work/pane.sh"
+  # The game's opening, then the empty prompt line with the cursor at its start.
+  expect_screen "A bare hall with a door to the east."
+  expect_cursor "0 5"
+}
+
+# finished <status>: the player has exited with that status and the terminal is as before.
+finished() {
+  expect_screen "pane finished" || return
+  shows "exit status $1" || fail "expected exit status $1"
+  cmp -s "$work/stty.before" "$work/stty.after" ||
+    fail "terminal settings changed: $(cat "$work/stty.before") -> $(cat "$work/stty.after")"
+}
+
+# Typing and editing: UTF-8 text, cursor keys, Home/End, Delete, Ctrl-A/E/K/U, and a line
+# with wide characters, each checked on the screen and in the line the game receives.
+case_editing() {
+  start
+  typed 'hello wörld'
+  expect_row 'hello wörld'
+  keys Left Left Left
+  expect_cursor "8 5"
+  keys BSpace
+  typed X
+  keys Home
+  typed '>'
+  keys End
+  typed '!'
+  expect_row '>hello wXrld!'
+  expect_cursor "13 5"
+  keys Enter
+  expect_screen '> >hello wXrld!'
+
+  expect_cursor "0 9"
+  typed 'abcdef'
+  keys Home Right DC
+  expect_row 'acdef'
+  keys C-e
+  typed Z
+  keys Left Left C-k
+  expect_row 'acde'
+  keys C-a
+  typed '['
+  expect_cursor "1 9"
+  keys Enter
+  expect_screen '> [acde'
+
+  typed 'junk'
+  keys C-u
+  expect_row ''
+  expect_cursor "0 13"
+  typed 'é日本語'
+  keys Left
+  expect_cursor "5 13"
+  keys Left Left
+  expect_cursor "1 13"
+  keys Left
+  expect_cursor "0 13"
+  keys Right BSpace
+  expect_row '日本語'
+  expect_cursor "0 13"
+  keys Right Right
+  expect_cursor "4 13"
+  keys Enter
+  expect_screen '> 日本語'
+  typed quit
+  keys Enter
+  finished 0
+}
+
+# History: each line once, never an empty one; Up and Down walk it and come back to the
+# line being typed.
+case_history() {
+  start
+  for line in ponder polish polish '' plunder; do
+    typed "$line"
+    keys Enter
+  done
+  expect_screen '> plunder'
+  typed 'half typed'
+  keys Up
+  expect_row 'plunder'
+  keys Up
+  expect_row 'polish'
+  keys Up
+  expect_row 'ponder'
+  expect_cursor "6 $(tm display -p -t play '#{cursor_y}')"
+  # Up at the oldest entry and Down at the typed line do nothing.
+  keys Up Down
+  expect_row 'polish'
+  keys Down
+  expect_row 'plunder'
+  keys Down
+  expect_row 'half typed'
+  keys Down Up
+  expect_row 'plunder'
+  keys BSpace Enter
+  expect_screen '> plunde'
+  keys C-d
+  finished 0
+}
+
+# TAB: a single candidate completes with a space; several complete their common prefix;
+# the second TAB lists them in columns fitted to COLUMNS, and the line is drawn again
+# below the list.
+case_completion() {
+  start COLUMNS=21
+  typed pon
+  keys Tab
+  expect_row 'ponder'
+  expect_cursor "7 5"
+  keys Enter
+  expect_screen '> ponder'
+  typed po
+  keys Tab
+  expect_row 'po'
+  keys Tab
+  expect_screen 'polish  ponder'
+  expect_row 'po'
+  typed n
+  keys Tab
+  expect_row 'ponder'
+  expect_cursor "7 $(tm display -p -t play '#{cursor_y}')"
+  keys C-u
+  typed p
+  keys Tab Tab
+  expect_screen 'plunder  polish'
+  expect_screen 'ponder'
+  expect_row 'p'
+  keys C-u
+  typed 'pLu'
+  keys Tab
+  expect_row 'pLunder'
+  expect_cursor "8 $(tm display -p -t play '#{cursor_y}')"
+  keys Enter
+  expect_screen '> pLunder'
+  keys C-d
+  finished 0
+}
+
+# Ctrl-C gives back an empty line at any point of the line; Ctrl-D is ignored on a line
+# with text and ends the game on an empty one.
+case_interrupt() {
+  start
+  typed 'abc def'
+  keys Left Left
+  keys C-c
+  expect_screen 'abc def^C'
+  expect_cursor "0 7"
+  typed ponder
+  keys Enter
+  expect_screen '> ponder'
+  shows '> abc def' && fail "the interrupted line reached the game"
+  typed x
+  keys C-d
+  typed y
+  expect_row 'xy'
+  keys BSpace BSpace C-d
+  finished 0
+}
+
+# A line longer than the buffer keeps its first 1023 bytes; a line wider than the screen is
+# shown as a window around the cursor on one row and never wraps.
+case_long_line() {
+  start
+  local a1000 c500
+  a1000=$(head -c 1000 /dev/zero | tr '\0' 'a')
+  c500=$(head -c 500 /dev/zero | tr '\0' 'c')
+  printf '%s%s' "$a1000" "$c500" >"$work/paste"
+  tm load-buffer "$work/paste"
+  tm paste-buffer -t play
+  # Keys arrive in order, so once Left has moved the cursor the paste has been read.
+  keys Left
+  expect_cursor "78 5"
+  expect_row "${a1000:0:56}${c500:0:23}"
+  [ "$(screen | grep -c aaaa)" = 1 ] || fail "the long line was drawn over several rows"
+  keys Home
+  expect_cursor "0 5"
+  expect_row "${a1000:0:79}"
+  keys DC
+  typed 'b'
+  expect_row "b${a1000:0:78}"
+  expect_cursor "1 5"
+  keys End
+  expect_cursor "79 5"
+  keys BSpace Enter
+  # The game receives the first 1023 bytes with the first a made a b and the last c gone.
+  expect_screen "> b${a1000:1}${c500:0:22}"$'\n'
+  keys C-d
+  finished 0
+}
+
+# Signals while a line is being edited (sent from outside: the keyboard's Ctrl-C and
+# Ctrl-\ are keys in the editor) end the program with the terminal put back.
+case_signals() {
+  local sig status
+  for sig in TERM HUP SEGV; do
+    start ASAN_OPTIONS=handle_segv=1
+    typed 'half a line'
+    expect_row 'half a line'
+    kill -s "$sig" "$(cat "$work/pid")"
+    case $sig in TERM) status=143 ;; HUP) status=129 ;; SEGV) status=139 ;; esac
+    finished "$status"
+    tm kill-session -t play
+  done
+}
+
+# Quitting with QUIT in capitals, and quitting right after a completion listing.
+case_quit() {
+  start
+  typed p
+  keys Tab Tab
+  expect_screen 'plunder  polish   ponder'
+  keys C-u
+  typed QUIT
+  keys Enter
+  finished 0
+}
+
+if ! declare -F "case_$case_name" >/dev/null; then
+  echo "unknown case $case_name"
+  exit 2
+fi
+"case_$case_name"
+if [ "$failures" -gt 0 ]; then
+  exit 1
+fi
+echo "ok: $case_name"
