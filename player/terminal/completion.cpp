@@ -236,9 +236,11 @@ StrVec offerCommandWords(const std::string& prefix) {
     }
     // Synonyms only once something is typed: an empty line would offer every one of them.
     if (!prefix.empty()) {
-        std::string_view word, target;
-        for (int i = 0; commandSynonymAt(i, word, target); i++) {
-            std::string_view verb = target.substr(0, target.find(':'));
+        const char* word = nullptr;
+        const char* target = nullptr;
+        for (int i = 0; commandSynonymAt(i, &word, &target); i++) {
+            std::string_view verb(target);
+            verb = verb.substr(0, verb.find(':'));
             if (verb.size() > 15) verb = verb.substr(0, 15);
             if (verbs.count(verb)) offers.offer(word);
         }
@@ -288,8 +290,8 @@ StrVec argumentWords(const FoldedLine& line, size_t firstStart, size_t firstEnd,
     }
 
     std::string first = text.substr(firstStart, firstEnd - firstStart);
-    std::string verb = commandVerbFor(first);
-    if (verb.empty()) verb = first;
+    const char* canonical = commandVerbFor(first);
+    std::string verb = canonical ? canonical : first;
 
     // The last preposition after the first argument word; failing that, "about" or "on"
     // as the first argument word when something follows it.

@@ -96,11 +96,10 @@ IdList castWithin(bool creatures);    // people (or creatures) present
 // ---- Command words (also used by completion) -------------------------------------------
 std::string commandFold(std::string_view text);        // lower-cased for every comparison
 bool commandIsPreposition(std::string_view word);
-// The verb a word stands for by the synonym table (the part of the target before its
-// colon), or "" when the table does not have the word.
-std::string commandVerbFor(std::string_view word);
-// The index-th pair of the synonym table, in table order; false past the end.
-bool commandSynonymAt(int index, std::string_view& word, std::string_view& target);
+// The canonical verb of a word by the synonym table (the part before a colon), or null.
+const char* commandVerbFor(std::string_view word);
+// The index-th pair of the synonym table (0 to 71); false beyond.
+bool commandSynonymAt(int index, const char** word, const char** target);
 
 // ---- Help ---------------------------------------------------------------------------
 void helpSetShown(std::string_view word, bool show);

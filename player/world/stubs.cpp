@@ -196,7 +196,7 @@ std::string commandFold(std::string_view text) {
     return out;
 }
 namespace {
-constexpr std::string_view STUB_SYNONYMS[][2] = {
+constexpr const char* STUB_SYNONYMS[][2] = {
     {"go", "go"}, {"walk", "go"}, {"move", "go"}, {"north", "go:north"}, {"south", "go:south"},
     {"east", "go:east"}, {"west", "go:west"}, {"up", "go:up"}, {"down", "go:down"}, {"n", "go:north"},
     {"s", "go:south"}, {"e", "go:east"}, {"w", "go:west"}, {"u", "go:up"}, {"d", "go:down"},
@@ -214,23 +214,28 @@ constexpr std::string_view STUB_SYNONYMS[][2] = {
     {"z", "wait"}, {"status", "status"}, {"stats", "status"}, {"health", "status"}, {"help", "help"},
     {"?", "help"},
 };
-constexpr std::string_view STUB_PREPOSITIONS[] = {"in", "into", "inside", "on", "onto", "at", "to", "with",
+constexpr const char* STUB_PREPOSITIONS[] = {"in", "into", "inside", "on", "onto", "at", "to", "with",
                                                  "from", "under", "behind", "over", "against", "about",
                                                  "for", "through"};
 }  // namespace
 bool commandIsPreposition(std::string_view word) {
-    for (std::string_view p : STUB_PREPOSITIONS)
-        if (p == word) return true;
+    for (const char* p : STUB_PREPOSITIONS)
+        if (word == p) return true;
     return false;
 }
-std::string commandVerbFor(std::string_view word) {
-    for (const auto& pair : STUB_SYNONYMS)
-        if (pair[0] == word) return std::string(pair[1].substr(0, pair[1].find(':')));
-    return "";
+const char* commandVerbFor(std::string_view word) {
+    static std::string verb;
+    for (const auto& pair : STUB_SYNONYMS) {
+        if (pair[0] != word) continue;
+        std::string_view target = pair[1];
+        verb = target.substr(0, target.find(':'));
+        return verb.c_str();
+    }
+    return nullptr;
 }
-bool commandSynonymAt(int index, std::string_view& word, std::string_view& target) {
+bool commandSynonymAt(int index, const char** word, const char** target) {
     if (index < 0 || static_cast<size_t>(index) >= std::size(STUB_SYNONYMS)) return false;
-    word = STUB_SYNONYMS[index][0];
-    target = STUB_SYNONYMS[index][1];
+    *word = STUB_SYNONYMS[index][0];
+    *target = STUB_SYNONYMS[index][1];
     return true;
 }
