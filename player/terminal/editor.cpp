@@ -336,8 +336,9 @@ public:
                     line_.clear();
                     return true;
                 case Key::CtrlD:
-                    if (line_.empty()) return false;
-                    break;
+                    if (!line_.empty()) break;
+                    if (dirty_) draw();
+                    return false;
                 case Key::InputEnd:
                     // The terminal is gone: nothing more can be typed, so the half-typed
                     // line is dropped rather than waited on for ever.
@@ -452,13 +453,12 @@ private:
     }
 
     bool finish() {
+        if (dirty_) draw();
         std::string out;
         if (windowed_) {
             // The whole command goes into the scrollback, not just the part that was shown.
             out = "\r\x1b[K";
             for (const Glyph& g : glyphsOf(line_)) out += g.shown;
-        } else if (dirty_) {
-            draw();
         }
         out += "\n";
         io_.write(out);

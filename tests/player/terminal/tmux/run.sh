@@ -88,10 +88,11 @@ EOF
   expect_cursor "0 5"
 }
 
-# finished <status>: the player has exited with that status and the terminal is as before.
+# finished <status>: the player has exited with that status (an extended regular
+# expression) and the terminal is as before.
 finished() {
   expect_screen "pane finished" || return
-  shows "exit status $1" || fail "expected exit status $1"
+  screen | grep -qE -- "^exit status ($1)\$" || fail "expected exit status $1"
   cmp -s "$work/stty.before" "$work/stty.after" ||
     fail "terminal settings changed: $(cat "$work/stty.before") -> $(cat "$work/stty.after")"
 }
@@ -279,11 +280,12 @@ case_long_line() {
 case_signals() {
   local sig status
   for sig in TERM HUP SEGV; do
-    start ASAN_OPTIONS=handle_segv=1
+    start
     typed 'half a line'
     expect_row 'half a line'
     kill -s "$sig" "$(cat "$work/pid")"
-    case $sig in TERM) status=143 ;; HUP) status=129 ;; SEGV) status=139 ;; esac
+    # A sanitizer build hands SIGSEGV to the sanitizer, which reports it and exits with 1.
+    case $sig in TERM) status=143 ;; HUP) status=129 ;; SEGV) status='139|1' ;; esac
     finished "$status"
     tm kill-session -t play
   done
