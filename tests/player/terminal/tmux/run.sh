@@ -248,28 +248,40 @@ case_interrupt() {
 # shown as a window around the cursor on one row and never wraps.
 case_long_line() {
   start
-  local a1000 c500
+  local a1000 c500 y
   a1000=$(head -c 1000 /dev/zero | tr '\0' 'a')
   c500=$(head -c 500 /dev/zero | tr '\0' 'c')
-  printf '%s%s' "$a1000" "$c500" >"$work/paste"
+  # A paste of 1500 bytes and Enter: the game receives the first 1023.
+  printf '%s%s\r' "$a1000" "$c500" >"$work/paste"
   tm load-buffer "$work/paste"
   tm paste-buffer -t play
-  # Keys arrive in order, so once Left has moved the cursor the paste has been read.
-  keys Left
-  expect_cursor "78 5"
+  expect_screen "> $a1000${c500:0:23}"$'\n'
+  expect_screen "I don't understand"
+  # A paste that just fits (tmux may deliver a paste and later keys out of order, so the
+  # last byte is awaited on the screen before anything else is typed).
+  printf '%s%s' "$a1000" "${c500:0:23}" >"$work/paste"
+  tm load-buffer "$work/paste"
+  tm paste-buffer -t play
   expect_row "${a1000:0:56}${c500:0:23}"
-  [ "$(screen | grep -c aaaa)" = 1 ] || fail "the long line was drawn over several rows"
+  y=$(tm display -p -t play '#{cursor_y}')
+  expect_cursor "79 $y"
+  local around
+  around=$(tm capture-pane -p -t play -S $((y - 1)) -E $((y - 1)))
+  [ "$y" -lt 23 ] && around+=$(tm capture-pane -p -t play -S $((y + 1)) -E 23 | tr -d '\n')
+  [ -z "$around" ] || fail "the long line was drawn over several rows"
+  keys Left
+  expect_cursor "78 $y"
   keys Home
-  expect_cursor "0 5"
+  expect_cursor "0 $y"
   expect_row "${a1000:0:79}"
   keys DC
   typed 'b'
   expect_row "b${a1000:0:78}"
-  expect_cursor "1 5"
+  expect_cursor "1 $y"
   keys End
-  expect_cursor "79 5"
+  expect_cursor "79 $y"
   keys BSpace Enter
-  # The game receives the first 1023 bytes with the first a made a b and the last c gone.
+  # The first a made a b and the last c gone.
   expect_screen "> b${a1000:1}${c500:0:22}"$'\n'
   keys C-d
   finished 0
