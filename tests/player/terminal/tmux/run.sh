@@ -71,17 +71,30 @@ expect_row() { poll "the line to read \"$1\" (it reads \"$(row)\")" row_is "$1";
 expect_cursor() { poll "the cursor at $1 (it is at $(cursor))" cursor_is "$1"; }
 
 # start [VAR=value...]: runs the player in a fresh 80x24 pane. Its pid goes to $work/pid;
-# after it exits the pane shows "exit status N" and saves the terminal settings.
+# after it exits the pane shows "exit status N" and saves the terminal settings. With
+# job_control=1 the pane's shell runs it as a job: once it stops, the shell saves the
+# terminal settings in stty.stopped and brings it back to the foreground.
+job_control=0
 start() {
-  cat >"$work/pane.sh" <<EOF
+  {
+    [ "$job_control" = 1 ] && echo "set -m"
+    cat <<EOF
 cd "$work"
 stty -g > stty.before
 env $* bash -c 'echo \$\$ > pid; exec "$build_dir/queltaplay" game.queltab'
-echo "exit status \$?"
+EOF
+    [ "$job_control" = 1 ] && cat <<'EOF'
+echo "stopped with $?"
+stty -g > stty.stopped
+fg %1 >/dev/null
+EOF
+    cat <<'EOF'
+echo "exit status $?"
 stty -g > stty.after
 echo "pane finished"
 exec sleep 600
 EOF
+  } >"$work/pane.sh"
   tm new-session -d -s play -x 80 -y 24 "bash $work/pane.sh"
   # The game's opening, then the empty prompt line with the cursor at its start.
   expect_screen "A bare hall with a door to the east."
@@ -301,6 +314,27 @@ case_signals() {
     finished "$status"
     tm kill-session -t play
   done
+}
+
+# Stopped while editing (SIGTSTP from outside: Ctrl-Z is a key in the editor), the player
+# gives the terminal back as it found it; continued, it takes raw mode again, draws the line
+# afresh and goes on.
+case_stop() {
+  job_control=1
+  start
+  typed 'abc'
+  expect_row 'abc'
+  kill -s TSTP "$(cat "$work/pid")"
+  expect_screen 'stopped with 148'
+  cmp -s "$work/stty.before" "$work/stty.stopped" ||
+    fail "terminal settings while stopped: $(cat "$work/stty.stopped"), before: $(cat "$work/stty.before")"
+  expect_row 'abc'
+  typed 'd'
+  expect_row 'abcd'
+  keys Enter
+  expect_screen '> abcd'
+  keys C-d
+  finished 0
 }
 
 # Quitting with QUIT in capitals, and quitting right after a completion listing.
