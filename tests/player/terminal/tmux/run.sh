@@ -6,14 +6,13 @@
 # exited as it should and left the terminal settings exactly as it found them.
 # Exit status 77 (skipped) when tmux is not installed.
 set -u
-case_name=$1
-build_dir=$(cd "$2" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-
 if ! command -v tmux >/dev/null 2>&1; then
   echo "SKIPPED: tmux is not installed, so the line editor cannot be driven in a terminal."
   exit 77
 fi
+case_name=$1
+build_dir=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quelta-tmux.XXXXXX")
 socket="quelta-test-$$-$case_name"
