@@ -19,7 +19,14 @@ inline void scramble(uint8_t* data, size_t length) {
 }
 
 inline constexpr uint64_t MAX_COUNT = 1000000;  // largest count a reader accepts
+// Largest .queltab file a player loads (far above any real game; the compiler refuses to
+// write a larger one, so that what compiles loads).
+inline constexpr uint64_t MAX_FILE_BYTES = uint64_t(256) << 20;
 inline constexpr int MAX_VARINT_BYTES = 10;
+// Most values the flags' slots may start with in all (each slot, and each element of a
+// list held in one, counts): beyond it a few bytes of a file could expand into
+// gigabytes of copies. The compiler refuses a game past it, the player a file.
+inline constexpr uint64_t MAX_FLAG_VALUES = uint64_t(1) << 21;
 inline constexpr int MAX_NEST = 200;            // deepest expression or literal a reader accepts
 
 // Feature word.

@@ -2,20 +2,62 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "compiler/diag.h"
 #include "compiler/emit/internal.h"
 
 using namespace qfmt;
 
 namespace {
 
-void bcRefList(Out& out, const StrList& names) {
-    bb_varint(out.buf, names.size());
+// "room", "vehicle" or "question", for the count messages of a holder of things.
+const char* kindWord(const Node* owner) {
+    if (!owner) return "declaration";
+    switch (owner->kind) {
+    case N_QUESTION: return "question";
+    case N_VEHICLE: return "vehicle";
+    default: return "room";
+    }
+}
+
+// The count of a top-level section: over the limit, the first declaration past it is
+// the place reported.
+void sectionCount(Out& out, const NodeList& decls, const char* what) {
+    const Node* first = decls.size() > qfmt::MAX_COUNT ? decls[qfmt::MAX_COUNT] : nullptr;
+    bcCount(out, decls.size(), first, "game", what, nullptr);
+}
+
+// Every slot of a flag starts with a copy of its starting value, and a player holds at
+// most qfmt::MAX_FLAG_VALUES values (each slot and each element of a list in one) in
+// the flags of a game.
+uint64_t literalWeight(const Node* n) {
+    uint64_t w = 1;
+    if (n && n->kind == N_LIST)
+        for (const Node* e : n->items) w += literalWeight(e);
+    return w;
+}
+
+void noteFlagValues(Out& out, const Node* flag, uint64_t slots) {
+    uint64_t before = out.flagValues;
+    uint64_t weight = literalWeight(flag->a);
+    uint64_t add = slots > 0 && weight > UINT64_MAX / slots ? UINT64_MAX : slots * weight;
+    out.flagValues = add > UINT64_MAX - before ? UINT64_MAX : before + add;
+    if (before <= qfmt::MAX_FLAG_VALUES && out.flagValues > qfmt::MAX_FLAG_VALUES)
+        diagRecord(flag->file, flag->line, false,
+                   strf("the flags of this game start with %llu values in their slots, counting each element of a "
+                        "starting list, and a player holds at most %llu — start \"%s\" with a smaller value and fill "
+                        "it while the game runs",
+                        static_cast<unsigned long long>(out.flagValues),
+                        static_cast<unsigned long long>(qfmt::MAX_FLAG_VALUES), flag->name));
+}
+
+void bcRefList(Out& out, const StrList& names, const Node* owner, const char* thing, const char* what) {
+    bcCount(out, names.size(), owner, thing, what, nullptr);
     for (Str s : names) bcRef(out, s);
 }
 
 // The `item x` lines of a room or vehicle: each distinct name once, in order of
 // first mention, with how many lines named it.
-void bcItemNames(Out& out, const StrList& names) {
+void bcItemNames(Out& out, const StrList& names, const Node* owner) {
     std::unordered_map<std::string_view, size_t> countOf;
     std::vector<std::string_view> order;
     for (Str s : names) {
@@ -24,28 +66,28 @@ void bcItemNames(Out& out, const StrList& names) {
         if (fresh) order.push_back(key);
         it->second++;
     }
-    bb_varint(out.buf, order.size());
+    bcCount(out, order.size(), owner, kindWord(owner), "different items", nullptr);
     for (std::string_view name : order) {
         bcRef(out, name);
-        bb_varint(out.buf, countOf[name]);
+        bcCount(out, countOf[name], owner, kindWord(owner), "lines naming one item", nullptr);
     }
 }
 
-void bcDescWhen(Out& out, const NodeList& pairs) {
-    bb_varint(out.buf, pairs.size());
+void bcDescWhen(Out& out, const NodeList& pairs, const Node* owner) {
+    bcCount(out, pairs.size(), owner, kindWord(owner), "\"description when\" lines", nullptr);
     for (const Node* p : pairs) {
         bcExpr(out, p->a);
         bcExpr(out, p->b);
     }
 }
 
-void bcNpcs(Out& out, const NodeList& npcs) {
-    bb_varint(out.buf, npcs.size());
+void bcNpcs(Out& out, const NodeList& npcs, const Node* owner) {
+    bcCount(out, npcs.size(), owner, kindWord(owner), "people", nullptr);
     for (const Node* npc : npcs) bcNpc(out, npc);
 }
 
-void bcEnemies(Out& out, const NodeList& enemies) {
-    bb_varint(out.buf, enemies.size());
+void bcEnemies(Out& out, const NodeList& enemies, const Node* owner) {
+    bcCount(out, enemies.size(), owner, kindWord(owner), "creatures", nullptr);
     for (const Node* enemy : enemies) bcEnemy(out, enemy);
 }
 
@@ -61,6 +103,7 @@ void bcExit(Out& out, const Node* exit) {
 }
 
 void bcPlace(Out& out, const Node* place) {
+    out.at = place;
     const Decl& d = declOf(place);
     ByteBuf& b = out.buf;
     bcRef(out, place->name);
@@ -75,13 +118,13 @@ void bcPlace(Out& out, const Node* place) {
     }
     bb_u8(b, 0);
     bcExpr(out, d.darkIf);
-    bcDescWhen(out, d.descWhen);
-    bb_varint(b, place->items.size());
+    bcDescWhen(out, d.descWhen, place);
+    bcCount(out, place->items.size(), place, "room", "exits", nullptr);
     for (const Node* exit : place->items) bcExit(out, exit);
-    bcItemNames(out, d.itemNames);
-    bcNpcs(out, d.npcs);
-    bcRefList(out, d.npcNames);
-    bcEnemies(out, d.enemies);
+    bcItemNames(out, d.itemNames, place);
+    bcNpcs(out, d.npcs, place);
+    bcRefList(out, d.npcNames, place, "room", "people placed in it");
+    bcEnemies(out, d.enemies, place);
     bcBlockOrNull(out, d.onEnter);
     bcBlockOrNull(out, d.onExit);
     bcBlockOrNull(out, d.onTurn);
@@ -93,13 +136,14 @@ void bcPlace(Out& out, const Node* place) {
 }
 
 void bcItem(Out& out, const Node* item) {
+    out.at = item;
     const Decl& d = declOf(item);
     bcRef(out, item->name);
     bcExpr(out, d.title);
     uint32_t flags = itemFlagWord(item);
     bb_varint(out.buf, flags);
     // The optional fields in increasing bit order; bits without data write nothing.
-    if (flags & IF_ALIASES) bcExprList(out, d.aliases);
+    if (flags & IF_ALIASES) bcExprList(out, d.aliases, item, "item", "aliases");
     if (flags & IF_EXAMINE) bcExpr(out, d.examine);
     if (flags & IF_DAMAGE) bcExpr(out, d.damage);
     if (flags & IF_DEFENSE) bcExpr(out, d.defense);
@@ -111,7 +155,7 @@ void bcItem(Out& out, const Node* item) {
     if (flags & IF_ON_CLOSE) bcStmts(out, d.onClose->items);
     if (flags & IF_ON_READ) bcStmts(out, d.onRead->items);
     if (flags & IF_ON_SEARCH) bcStmts(out, d.onSearch->items);
-    if (flags & IF_CONTENTS) bcRefList(out, d.contents);
+    if (flags & IF_CONTENTS) bcRefList(out, d.contents, item, "container", "things in it");
     if (flags & IF_OPENS_IF) bcExpr(out, d.opensIf);
     if (flags & IF_OPENS_ELSE) bcExpr(out, d.opensElse);
     if (flags & IF_ON_TURN) bcStmts(out, d.onTurn->items);
@@ -133,12 +177,13 @@ void bcItem(Out& out, const Node* item) {
 }
 
 void bcVehicle(Out& out, const Node* v) {
+    out.at = v;
     const Decl& d = declOf(v);
     bcRef(out, v->name);
     bcExpr(out, d.title);
     bcExpr(out, d.description);
     bcExpr(out, d.examine);
-    bcDescWhen(out, d.descWhen);
+    bcDescWhen(out, d.descWhen, v);
     bcRef(out, d.parkedIn);
     bcExpr(out, d.boardsIf);
     bcExpr(out, d.boardsElse);
@@ -148,17 +193,17 @@ void bcVehicle(Out& out, const Node* v) {
     bcExpr(out, d.reachesOutElse);
     bcExpr(out, d.sealedIf);
     bcExpr(out, d.bareIf);
-    bcExprList(out, d.aliases);
-    bcExprList(out, d.disembark);
-    bcExprList(out, d.steer);
-    bcItemNames(out, d.itemNames);
+    bcExprList(out, d.aliases, v, "vehicle", "aliases");
+    bcExprList(out, d.disembark, v, "vehicle", "\"disembark\" words");
+    bcExprList(out, d.steer, v, "vehicle", "\"steer\" words");
+    bcItemNames(out, d.itemNames, v);
     bcBlockOrNull(out, d.onEnter);
     bcBlockOrNull(out, d.onExit);
     bcBlockOrNull(out, d.onTurn);
     bcBlockOrNull(out, d.onArrive);
-    bcNpcs(out, d.npcs);
-    bcRefList(out, d.npcNames);
-    bcEnemies(out, d.enemies);
+    bcNpcs(out, d.npcs, v);
+    bcRefList(out, d.npcNames, v, "vehicle", "people placed in it");
+    bcEnemies(out, d.enemies, v);
     bcRef(out, d.entry);
 }
 
@@ -180,10 +225,12 @@ void bcFlag(Out& out, const Node* flag) {
             slots = len;
         }
     }
+    out.at = flag;
     bcRef(out, flag->name);
     bb_u8(out.buf, shape);
-    bb_varint(out.buf, slots);
-    bb_varint(out.buf, columns);
+    bcCount(out, slots, flag, "flag", "slots", nullptr);
+    bcCount(out, columns, flag, "flag", "columns", nullptr);
+    noteFlagValues(out, flag, shape == 0 ? 1 : slots);
     bcFlagLiteral(out, flag->a);
 }
 
@@ -198,16 +245,18 @@ void bcGroups(Out& out, const Node* program) {
     size_t count = 0;
     for (const Node* decl : decls)
         if (decl->kind == N_GROUP || isSeries(decl)) count++;
-    bb_varint(out.buf, count);
+    bcCount(out, count, nullptr, "game", "groups and series", nullptr);
     for (const Node* decl : decls) {
         if (decl->kind == N_GROUP) {
+            out.at = decl;
             bcRef(out, decl->name);
-            bb_varint(out.buf, decl->items.size());
+            bcCount(out, decl->items.size(), decl, "group", "members", nullptr);
             for (const Node* member : decl->items) bcRef(out, member->name);
         } else if (isSeries(decl)) {
             long long n = decl->len > 0 ? decl->len : 0;
+            out.at = decl;
             bcRef(out, decl->name);
-            bb_varint(out.buf, static_cast<uint64_t>(n));
+            bcCount(out, static_cast<size_t>(n), decl, "series", "members", nullptr);
             for (long long k = 0; k < n; k++) bcRefOwned(out, strf("%s#%lld", decl->name, k));
         }
     }
@@ -254,6 +303,7 @@ uint32_t itemFlagWord(const Node* item) {
 }
 
 void bcEnemy(Out& out, const Node* enemy) {
+    out.at = enemy;
     const Decl& d = declOf(enemy);
     bcRef(out, enemy->name);
     bcExpr(out, d.title);
@@ -261,7 +311,7 @@ void bcEnemy(Out& out, const Node* enemy) {
     bcExpr(out, d.hp);
     bcExpr(out, d.attack);
     bcExpr(out, d.defense);
-    bcExprList(out, d.aliases);
+    bcExprList(out, d.aliases, enemy, "creature", "aliases");
     bcBlockOrNull(out, d.onDefeat);
     bcBlockOrNull(out, d.onAttack);
     bcExpr(out, d.hostile);
@@ -271,16 +321,17 @@ void bcEnemy(Out& out, const Node* enemy) {
 }
 
 void bcNpc(Out& out, const Node* npc) {
+    out.at = npc;
     const Decl& d = declOf(npc);
     bcRef(out, npc->name);
     bcExpr(out, d.title);
-    bcExprList(out, d.aliases);
+    bcExprList(out, d.aliases, npc, "person", "aliases");
     bcExpr(out, d.dialogue);
     bcExpr(out, d.examine);
     bcBlockOrNull(out, d.onTalk);
-    bb_varint(out.buf, d.topics.size());
+    bcCount(out, d.topics.size(), npc, "person", "topics", nullptr);
     for (const Node* topic : d.topics) {
-        bcRefList(out, declOf(topic).words);
+        bcRefList(out, declOf(topic).words, topic, "topic", "words");
         bcStmts(out, topic->items);
         bb_u8(out.buf, topic->truth ? 1 : 0);
         bcExpr(out, topic->a);
@@ -406,54 +457,59 @@ void emitSections(Out& out, const CollectedGame& game, const Node* program) {
     if (game.hasSeed) bb_real(b, game.seed);
 
     // 7-8: scenes and intro.
-    bb_varint(b, game.scenes.size());
+    sectionCount(out, game.scenes, "scenes");
     for (const Node* scene : game.scenes) {
+        out.at = scene;
         bcRef(out, scene->name);
-        bcExprList(out, scene->items);
+        bcExprList(out, scene->items, scene, "scene", "lines");
     }
     bb_u8(b, game.intro.data() ? 1 : 0);
     if (game.intro.data()) bcRef(out, game.intro);
 
     // 9: verbs.
     std::vector<bool> usesOther = verbsUsingOther(game.verbs, game.procs);
-    bb_varint(b, game.verbs.size());
+    sectionCount(out, game.verbs, "verbs");
     for (size_t i = 0; i < game.verbs.size(); i++) {
         const Node* verb = game.verbs[i];
         const Decl& d = declOf(verb);
+        out.at = verb;
         bcRef(out, verb->name);
-        bcRefList(out, d.words);
+        bcRefList(out, d.words, verb, "verb", "aliases");
         bb_u8(b, usesOther[i] ? 1 : 0);
         bcExpr(out, d.free);
         bcStmts(out, verb->items);
     }
 
     // 10: procs.
-    bb_varint(b, game.procs.size());
+    sectionCount(out, game.procs, "procs");
     for (const Node* proc : game.procs) {
+        out.at = proc;
         bcRef(out, proc->name);
-        bcRefList(out, declOf(proc).params);
+        bcRefList(out, declOf(proc).params, proc, "proc", "parameters");
         bcStmts(out, proc->items);
     }
 
     // 11: flags.
-    bb_varint(b, game.flags.size());
+    sectionCount(out, game.flags, "flags");
     for (const Node* flag : game.flags) bcFlag(out, flag);
 
     // 12: rooms and questions.
-    bb_varint(b, game.places.size());
+    sectionCount(out, game.places, "rooms and questions");
     for (const Node* place : game.places) bcPlace(out, place);
 
     // 13: top-level creatures.
-    bcEnemies(out, game.enemies);
+    sectionCount(out, game.enemies, "creatures");
+    for (const Node* enemy : game.enemies) bcEnemy(out, enemy);
 
     // 14: groups and series.
     bcGroups(out, program);
 
     // 15: top-level people.
-    bcNpcs(out, game.npcs);
+    sectionCount(out, game.npcs, "people");
+    for (const Node* npc : game.npcs) bcNpc(out, npc);
 
     // 16: items.
-    bb_varint(b, game.items.size());
+    sectionCount(out, game.items, "items");
     for (const Node* item : game.items) bcItem(out, item);
 
     // 17: score.
@@ -467,8 +523,9 @@ void emitSections(Out& out, const CollectedGame& game, const Node* program) {
     }
 
     // 18: stats. A stat without max: has the max 0; a missing start is the max, or 0.
-    bb_varint(b, game.stats.size());
+    sectionCount(out, game.stats, "stats");
     for (const Node* stat : game.stats) {
+        out.at = stat;
         const Decl& d = declOf(stat);
         double max = d.hasMax ? d.maxNum : 0;
         double start = d.startNum >= 0 ? d.startNum : (d.hasMax && d.maxNum > 0 ? d.maxNum : 0);
@@ -479,11 +536,12 @@ void emitSections(Out& out, const CollectedGame& game, const Node* program) {
     }
 
     // 19: regions.
-    bb_varint(b, game.regions.size());
+    sectionCount(out, game.regions, "regions");
     for (const Node* region : game.regions) {
+        out.at = region;
         const Decl& d = declOf(region);
         bcRef(out, region->name);
-        bb_varint(b, region->items.size());
+        bcCount(out, region->items.size(), region, "region", "rooms", nullptr);
         for (const Node* room : region->items) bcRef(out, room->name);
         bcBlockOrNull(out, d.onEnter);
         bcBlockOrNull(out, d.onExit);
@@ -491,6 +549,6 @@ void emitSections(Out& out, const CollectedGame& game, const Node* program) {
     }
 
     // 20: vehicles.
-    bb_varint(b, game.vehicles.size());
+    sectionCount(out, game.vehicles, "vehicles");
     for (const Node* vehicle : game.vehicles) bcVehicle(out, vehicle);
 }

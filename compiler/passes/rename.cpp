@@ -21,7 +21,7 @@ Str joined(Str head, Str tail) {
 
 class Renamer {
 public:
-    explicit Renamer(const RenameSet& set) : set(set) {}
+    explicit Renamer(const RenameSet& renames) : set(renames) {}
 
 private:
     const RenameSet& set;

@@ -11,6 +11,7 @@
 #include "player/decode.h"
 #include "player/driver/output.h"
 #include "player/runtime/runtime.h"
+#include "player/world/command.h"
 #include "player/world/engine.h"
 #include "player/world/world.h"
 

@@ -16,7 +16,6 @@
 #include <new>
 
 #include "player/terminal/completion.h"
-#include "player/world/engine.h"
 
 namespace lineedit {
 namespace {

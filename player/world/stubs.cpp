@@ -1,241 +1,49 @@
-// Placeholders for the world engine until its modules land: enough to start a game, run
-// its own verbs and let turns pass. Each definition here is deleted when the real one is
-// written.
-#include <cctype>
-#include <ctime>
-
-#include "player/driver/output.h"
-#include "player/runtime/runtime.h"
+// Placeholders for the engine operations and built-in verbs that are still to be built
+// (combat and equipment, the remaining movement and vehicle operations, the item verbs,
+// people's verbs, help and status, save and restore). Each definition here is deleted
+// when the real one is written in the file of its concern.
 #include "player/world/engine.h"
+#include "player/world/verbs.h"
 
-World* W = nullptr;
-std::string g_lastCommand;
-bool g_hasLastCommand = false;
-bool g_chained = false, g_chainStop = false, g_endAnnounced = false;
-int32_t g_askedFrom = -1;
-bool g_gotoInAnswer = false, g_questionPending = false, g_beganInQuestion = false, g_inDeath = false;
-const std::string* g_reply = nullptr;
-
-void worldInit(Game* game) {
-    G = game;
-    W = new World();
-    W->currentRoom = findRoom(G, G->startRoom) ? static_cast<int32_t>(findRoom(G, G->startRoom) - G->rooms.data()) : -1;
-    W->hp = G->hp, W->maxHp = G->maxHp, W->attack = G->attack, W->defense = G->defense;
-    W->score = G->score, W->maxScore = G->maxScore;
-    for (const Stat& s : G->stats) {
-        W->stats.push_back(s.start);
-        W->statMaxes.push_back(s.max);
-    }
-    W->startTime = static_cast<int64_t>(std::time(nullptr));
-    W->rngState = G->hasSeed ? static_cast<uint32_t>(static_cast<int64_t>(G->seed)) : 0;
-    for (const Flag& f : G->flags) {
-        FlagState s;
-        s.name = f.name;
-        s.slotCount = f.slotCount;
-        s.columns = f.columns;
-        s.shape = f.shape;
-        s.initial = f.initial;
-        s.slots = f.slots;
-        if (s.slots.empty()) s.slots.emplace_back();
-        W->flags.push_back(std::move(s));
-    }
-    size_t rooms = G->rooms.size(), items = G->items.size(), vehicles = G->vehicles.size();
-    W->roomItems.resize(rooms), W->roomEnemies.resize(rooms), W->roomNpcs.resize(rooms);
-    W->exitAdded.resize(rooms), W->exitShut.resize(rooms);
-    W->vehicleAt.assign(vehicles, -1);
-    W->vehicleItems.resize(vehicles), W->vehicleNpcs.resize(vehicles), W->vehicleEnemies.resize(vehicles);
-    W->contents.resize(items), W->openItems.resize(items), W->itemCounts.resize(items);
-    W->itemUses.resize(items), W->damageOverride.resize(items), W->defenseOverride.resize(items);
-    W->damageOverridden.resize(items), W->defenseOverridden.resize(items);
-    W->stackSize.resize(items), W->useLimit.resize(items);
-    W->enemies.resize(G->enemies.size());
-}
-
-void worldStart() {
-    stepsReset();
-    outRaw(G->title ? G->title : "");
-    outRaw("");
-    if (G->introScene) playScene(G->introScene);
-    if (W->currentRoom >= 0) {
-        const Room& r = G->rooms[static_cast<size_t>(W->currentRoom)];
-        outText(r.title);
-        if (r.description) outText(r.description);
-    }
-}
-
-void worldHandleLine(const char* line) {
-    if (line) worldHandle(line);
-}
-
-void worldHandle(std::string_view command) {
-    stepsReset();
-    size_t b = command.find_first_not_of(" \t\r\n\v\f");
-    if (b == std::string_view::npos) return;
-    size_t e = command.find_last_not_of(" \t\r\n\v\f");
-    std::string text(command.substr(b, e - b + 1));
-    if (!outCapturing()) outEcho(text);
-    std::string word = text.substr(0, text.find_first_of(" \t"));
-    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const Verb& v : G->verbs) {
-        if ((v.name && word == v.name) || sv_has(v.words, word)) {
-            execBlock(v.body);
-            if (!(v.free && evalTruth(v.free))) advanceTurn();
-            return;
-        }
-    }
-    outLine("I don't understand \"%s\". Type \"help\" for a list of commands.", text.c_str());
-}
-
-void worldFree() {
-    runtimeFree();
-    delete W;
-    W = nullptr;
-}
-
-void advanceTurn() {
-    if (g_overBudget || W->finished) return;
-    W->turn++;
-    if (G->onTurn.present) execBlock(G->onTurn);
-}
-void passTurns(double) {}
-int64_t worldElapsed() { return W->elapsedBase + std::max<int64_t>(0, static_cast<int64_t>(std::time(nullptr)) - W->startTime); }
-void worldResetElapsed() {
-    W->elapsedBase = 0;
-    W->startTime = static_cast<int64_t>(std::time(nullptr));
-}
-bool inQuestion() { return false; }
-bool gameOwnsWord(std::string_view) { return false; }
-bool isFreeVerb(std::string_view) { return false; }
-void playScene(std::string_view name) {
-    for (const Scene& s : G->scenes) {
-        if (s.name && name == s.name) {
-            outRaw("");
-            for (const Expr* line : s.lines) outText(line);
-            outRaw("");
-            return;
-        }
-    }
-}
-void finishGame(std::string_view text) {
-    W->finished = true;
-    outRaw(text);
-}
-void hurtPlayer(double) {}
-void healPlayer(double) {}
-void triggerDeath() {}
-
-int64_t itemCount(int32_t) { return 0; }
-int64_t itemCountAt(int, int32_t, int32_t) { return 0; }
-void countSetAt(int, int32_t, int32_t, int64_t) {}
-void countSet(int32_t, int64_t) {}
-void removeItemAt(int, int32_t, int32_t, bool) {}
-void removeAllItemsAt(int, int32_t) {}
-void moveItemTo(int32_t, bool, int32_t) {}
-void placeItemAt(int32_t, int32_t) {}
-bool containerIsOpen(int32_t) { return false; }
-bool carrying(int32_t) { return false; }
-bool itemLooseIn(int32_t, int32_t) { return false; }
-bool itemHere(int32_t) { return false; }
-int32_t itemRoom(int32_t) { return -1; }
-int64_t itemUses(int32_t) { return 0; }
-void itemUsesSet(int32_t, int64_t) {}
 double itemDamage(int32_t) { return 0; }
 double itemDefense(int32_t) { return 0; }
 void itemPropSet(int32_t, std::string_view, double) {}
-void moveNpc(int32_t, PlaceRef) {}
-void moveEnemy(int32_t, PlaceRef) {}
-void removeFromCast(PlaceRef, bool, int32_t) {}
-bool npcIsIn(int32_t, PlaceRef) { return false; }
-bool enemyIsIn(int32_t, PlaceRef) { return false; }
-int32_t npcRoom(int32_t) { return -1; }
-int32_t enemyRoom(int32_t) { return -1; }
 int castCountOrName(PlaceRef, bool, int, int32_t*) { return 0; }
-bool phraseIs(std::string_view, int32_t) { return false; }
-bool phraseIsNpc(std::string_view, int32_t) { return false; }
-bool phraseIsEnemy(std::string_view, int32_t) { return false; }
-EnemyState* enemyInst(int32_t) { return nullptr; }
-void rollEnemy(int32_t) {}
 void provokeEnemy(int32_t) {}
 void setEnemyHp(int32_t, double) {}
 void setEnemyMaxHp(int32_t, double) {}
 void equipItem(int32_t, bool) {}
-int32_t statIndex(std::string_view, bool*) { return -1; }
 void writePlayerStat(std::string_view, double) {}
-int roomExitCount(int32_t) { return 0; }
-std::string roomExitName(int32_t, int) { return ""; }
+void runAmbushes() {}
 Value roomExitTo(int32_t, std::string_view) { return vstr(""); }
-bool roomExitOpen(int32_t, std::string_view) { return false; }
-void exitOpen(int32_t, std::string_view, int32_t) {}
-void exitClose(int32_t, std::string_view) {}
-int32_t regionHere(int32_t) { return -1; }
-std::string roomTitleOf(int32_t) { return ""; }
-void moveTo(int32_t, bool, bool) {}
-PlaceRef hereOrHull() { return {}; }
-int32_t playerVehicle() { return -1; }
-bool vehicleHasRooms(int32_t) { return false; }
-int32_t vehicleRoom(int32_t) { return -1; }
+void goRoomExit(int32_t, std::string_view, int32_t) {}
+void arriveBy(int32_t, int32_t) {}
 void vehicleGoesTo(int32_t, int32_t) {}
-void parkVehicle(int32_t, int32_t) {}
-void unparkVehicle(int32_t) {}
 void vehicleCarried(int32_t) {}
 void boardVehicle(int32_t) {}
 void leaveVehicle() {}
 void helpSetShown(std::string_view, bool) {}
-std::string itemTitle(int32_t) { return ""; }
-std::string npcTitle(int32_t) { return ""; }
-IdList reachable() { return {}; }
-IdList takePool() { return {}; }
-bool withinReach(int32_t) { return false; }
-IdList castWithin(bool) { return {}; }
 
-// Command words: ASCII lower-casing, and the synonym and preposition tables.
-std::string commandFold(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-namespace {
-constexpr const char* STUB_SYNONYMS[][2] = {
-    {"go", "go"}, {"walk", "go"}, {"move", "go"}, {"north", "go:north"}, {"south", "go:south"},
-    {"east", "go:east"}, {"west", "go:west"}, {"up", "go:up"}, {"down", "go:down"}, {"n", "go:north"},
-    {"s", "go:south"}, {"e", "go:east"}, {"w", "go:west"}, {"u", "go:up"}, {"d", "go:down"},
-    {"look", "look"}, {"l", "look"}, {"examine", "examine"}, {"x", "examine"}, {"take", "take"},
-    {"get", "take"}, {"grab", "take"}, {"drop", "drop"}, {"inventory", "inventory"}, {"inv", "inventory"},
-    {"i", "inventory"}, {"use", "use"}, {"open", "open"}, {"close", "close"}, {"shut", "close"},
-    {"search", "search"}, {"inspect", "search"}, {"rummage", "search"}, {"frisk", "search"},
-    {"read", "read"}, {"peruse", "read"}, {"talk", "talk"}, {"speak", "talk"}, {"ask", "ask"},
-    {"question", "ask"}, {"topics", "topics"}, {"subjects", "topics"}, {"attack", "attack"},
-    {"kill", "attack"}, {"fight", "attack"}, {"hit", "attack"}, {"punch", "attack"}, {"equip", "equip"},
-    {"wield", "equip"}, {"wear", "equip"}, {"unequip", "unequip"}, {"put", "put"}, {"place", "put"},
-    {"insert", "put"}, {"enter", "board"}, {"board", "board"}, {"embark", "board"}, {"mount", "board"},
-    {"ride", "board"}, {"aboard", "board"}, {"climb", "board"}, {"disembark", "disembark"},
-    {"dismount", "disembark"}, {"alight", "disembark"}, {"steer", "steer"}, {"wait", "wait"},
-    {"z", "wait"}, {"status", "status"}, {"stats", "status"}, {"health", "status"}, {"help", "help"},
-    {"?", "help"},
-};
-constexpr const char* STUB_PREPOSITIONS[] = {"in", "into", "inside", "on", "onto", "at", "to", "with",
-                                                 "from", "under", "behind", "over", "against", "about",
-                                                 "for", "through"};
-}  // namespace
-bool commandIsPreposition(std::string_view word) {
-    for (const char* p : STUB_PREPOSITIONS)
-        if (word == p) return true;
-    return false;
-}
-const char* commandVerbFor(std::string_view word) {
-    static std::string verb;
-    for (const auto& pair : STUB_SYNONYMS) {
-        if (pair[0] != word) continue;
-        std::string_view target = pair[1];
-        verb = target.substr(0, target.find(':'));
-        return verb.c_str();
-    }
-    return nullptr;
-}
-bool commandSynonymAt(int index, const char** word, const char** target) {
-    if (index < 0 || static_cast<size_t>(index) >= std::size(STUB_SYNONYMS)) return false;
-    *word = STUB_SYNONYMS[index][0];
-    *target = STUB_SYNONYMS[index][1];
-    return true;
-}
+void v_take(std::string_view) {}
+void v_takeFrom(std::string_view, std::string_view) {}
+void v_drop(std::string_view) {}
+void v_put() {}
+void v_open(std::string_view) {}
+void v_close(std::string_view) {}
+void v_read(std::string_view) {}
+void v_search(std::string_view) {}
+void v_use(std::string_view) {}
+void v_inventory() {}
+void v_go(std::string_view) {}
+void v_talk(std::string_view) {}
+void v_topics(std::string_view) {}
+void v_ask() {}
+void v_attack(std::string_view) {}
+void v_equip(std::string_view) {}
+void v_unequip(std::string_view) {}
+void v_steer(std::string_view) {}
+void v_help() {}
+void v_status() {}
+bool statusIsEmpty() { return true; }
+void v_save(std::string_view, std::string_view) {}
+void v_restore(std::string_view, std::string_view) {}

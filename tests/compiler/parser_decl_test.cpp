@@ -694,3 +694,22 @@ TEST(ParserDecl, ManyFailedDeclarationsStayLinear) {
 }
 
 }  // namespace
+
+namespace {
+
+// Chained "in (...)" tests double their left side at each step, so a few lines can ask
+// for millions of copies; the copies of the whole compile are bounded, and the refusal
+// names the place.
+TEST(ParserDecl, InCopiesOfTheWholeCompileAreBounded) {
+    std::string chain = "x";
+    for (int i = 0; i < 14; i++) chain += " in (1, 2)";
+    std::string src;
+    for (int v = 0; v < 6; v++) src += "verb v" + std::to_string(v) + " {\n  print " + chain + "\n}\n";
+    Parsed p = parse(src);
+    EXPECT_EQ(p.diags, err(17, "\"in (...)\" copies what stands before it once for each alternative, and the copies "
+                               "in this game would come to more than 1048576 parts of code — put that value in a "
+                               "\"let\" first and test the name"));
+    ASSERT_EQ(p.program->items.size(), 6u);  // the refused verb is kept by name
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 #include "player/decode/internal.h"
 #include "tests/player/bytes.h"
 
+#include <cstring>
+
 using namespace qtest;
 
 namespace {
@@ -37,6 +39,23 @@ TEST(DecodeContainer, EmptyGameLoads) {
     EXPECT_EQ(g->features, qfmt::FEAT_TAKE | qfmt::FEAT_VEHICLES);
     EXPECT_EQ(g->introScene, nullptr);
     EXPECT_EQ(g->onDeath.present, 0);
+}
+
+// The driver reads a file's header first and then loads the bytes where they are.
+TEST(DecodeContainer, InPlaceLoadAndHeaderCheck) {
+    auto bytes = gameBytes();
+    auto plain = gameAsm().file(16, 0, false);
+    GamePtr g(decodeGameInPlace(bytes.data(), bytes.size()));
+    ASSERT_TRUE(g);
+    EXPECT_STREQ(g->title, "Test Game");
+    EXPECT_EQ(bytes, plain);  // unscrambled where it lay, not copied
+
+    auto head = gameBytes();
+    decodeCheckHeader(head.data(), head.size());  // a good header passes
+    head[0] ^= 1;
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(decodeCheckHeader(head.data(), 1u << 31), PlayerExit);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "queltaplay: not a Quelta bytecode file (bad magic header)\n");
 }
 
 TEST(DecodeContainer, BadMagic) {

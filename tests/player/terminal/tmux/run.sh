@@ -64,15 +64,28 @@ poll() {
 }
 shows() { screen | grep -qF -- "$1"; }
 row_is() { [ "$(row)" = "$1" ]; }
-cursor_is() { [ "$(cursor)" = "$1" ]; }
+x_is() { [ "$(tm display -p -t play '#{cursor_x}')" = "$1" ]; }
+y_is() { [ "$(tm display -p -t play '#{cursor_y}')" = "$1" ]; }
+raw() { stty -F "$tty" -a | grep -q -- '-icanon'; }
 expect_screen() { poll "the screen to show \"$1\"" shows "$1"; }
 expect_row() { poll "the line to read \"$1\" (it reads \"$(row)\")" row_is "$1"; }
-expect_cursor() { poll "the cursor at $1 (it is at $(cursor))" cursor_is "$1"; }
+expect_x() { poll "the cursor in column $1 (it is at $(cursor))" x_is "$1"; }
+expect_y() { poll "the cursor on row $1 (it is at $(cursor))" y_is "$1"; }
+# The editor waits for a line: the terminal is in raw mode. Only meaningful once something
+# printed after the previous line was read has been seen.
+ready() { poll "the editor to wait for a line" raw; }
+# enter <echo>: Enter, then the game's echo of the line, then the next prompt.
+enter() {
+  keys Enter
+  expect_screen "> $1"
+  ready
+}
 
-# start [VAR=value...]: runs the player in a fresh 80x24 pane. Its pid goes to $work/pid;
-# after it exits the pane shows "exit status N" and saves the terminal settings. With
-# job_control=1 the pane's shell runs it as a job: once it stops, the shell saves the
-# terminal settings in stty.stopped and brings it back to the foreground.
+# start [VAR=value...]: runs the player in a fresh 80x24 pane and waits until the editor
+# waits for the first line. The player's pid goes to $work/pid; after it exits the pane shows
+# "exit status N" and saves the terminal settings. With job_control=1 the pane's shell runs
+# it as a job: once it stops, the shell saves the terminal settings in stty.stopped and
+# brings it back to the foreground.
 job_control=0
 start() {
   {
@@ -95,9 +108,10 @@ exec sleep 600
 EOF
   } >"$work/pane.sh"
   tm new-session -d -s play -x 80 -y 24 "bash $work/pane.sh"
-  # The game's opening, then the empty prompt line with the cursor at its start.
-  expect_screen "A bare hall with a door to the east."
-  expect_cursor "0 5"
+  tty=$(tm display -p -t play '#{pane_tty}')
+  expect_screen "The Editing Room"
+  ready
+  expect_x 0
 }
 
 # finished <status>: the player has exited with that status (an extended regular
@@ -116,7 +130,7 @@ case_editing() {
   typed 'hello wörld'
   expect_row 'hello wörld'
   keys Left Left Left
-  expect_cursor "8 5"
+  expect_x 8
   keys BSpace
   typed X
   keys Home
@@ -124,11 +138,9 @@ case_editing() {
   keys End
   typed '!'
   expect_row '>hello wXrld!'
-  expect_cursor "13 5"
-  keys Enter
-  expect_screen '> >hello wXrld!'
+  expect_x 13
+  enter '>hello wXrld!'
 
-  expect_cursor "0 9"
   typed 'abcdef'
   keys Home Right DC
   expect_row 'acdef'
@@ -138,28 +150,27 @@ case_editing() {
   expect_row 'acde'
   keys C-a
   typed '['
-  expect_cursor "1 9"
-  keys Enter
-  expect_screen '> [acde'
+  expect_x 1
+  enter '[acde'
 
   typed 'junk'
   keys C-u
   expect_row ''
-  expect_cursor "0 13"
+  expect_x 0
   typed 'é日本語'
+  expect_x 7
   keys Left
-  expect_cursor "5 13"
+  expect_x 5
   keys Left Left
-  expect_cursor "1 13"
+  expect_x 1
   keys Left
-  expect_cursor "0 13"
+  expect_x 0
   keys Right BSpace
   expect_row '日本語'
-  expect_cursor "0 13"
+  expect_x 0
   keys Right Right
-  expect_cursor "4 13"
-  keys Enter
-  expect_screen '> 日本語'
+  expect_x 4
+  enter '日本語'
   typed quit
   keys Enter
   finished 0
@@ -169,11 +180,22 @@ case_editing() {
 # line being typed.
 case_history() {
   start
-  for line in ponder polish polish '' plunder; do
-    typed "$line"
-    keys Enter
-  done
-  expect_screen '> plunder'
+  typed ponder
+  enter ponder
+  typed polish
+  enter polish
+  typed polish
+  keys Enter
+  poll "the second polish" test "$(screen | grep -c '^> polish$')" = 2
+  ready
+  # An empty line: the prompt moves down a row.
+  local y
+  y=$(tm display -p -t play '#{cursor_y}')
+  keys Enter
+  expect_y $((y + 2 > 23 ? 23 : y + 2))
+  ready
+  typed plunder
+  enter plunder
   typed 'half typed'
   keys Up
   expect_row 'plunder'
@@ -181,7 +203,7 @@ case_history() {
   expect_row 'polish'
   keys Up
   expect_row 'ponder'
-  expect_cursor "6 $(tm display -p -t play '#{cursor_y}')"
+  expect_x 6
   # Up at the oldest entry and Down at the typed line do nothing.
   keys Up Down
   expect_row 'polish'
@@ -191,8 +213,8 @@ case_history() {
   expect_row 'half typed'
   keys Down Up
   expect_row 'plunder'
-  keys BSpace Enter
-  expect_screen '> plunde'
+  keys BSpace
+  enter plunde
   keys C-d
   finished 0
 }
@@ -205,9 +227,8 @@ case_completion() {
   typed pon
   keys Tab
   expect_row 'ponder'
-  expect_cursor "7 5"
-  keys Enter
-  expect_screen '> ponder'
+  expect_x 7
+  enter 'ponder'
   typed po
   keys Tab
   expect_row 'po'
@@ -217,7 +238,7 @@ case_completion() {
   typed n
   keys Tab
   expect_row 'ponder'
-  expect_cursor "7 $(tm display -p -t play '#{cursor_y}')"
+  expect_x 7
   keys C-u
   typed p
   keys Tab Tab
@@ -228,9 +249,8 @@ case_completion() {
   typed 'pLu'
   keys Tab
   expect_row 'pLunder'
-  expect_cursor "8 $(tm display -p -t play '#{cursor_y}')"
-  keys Enter
-  expect_screen '> pLunder'
+  expect_x 8
+  enter 'pLunder'
   keys C-d
   finished 0
 }
@@ -238,15 +258,19 @@ case_completion() {
 # Ctrl-C gives back an empty line at any point of the line; Ctrl-D is ignored on a line
 # with text and ends the game on an empty one.
 case_interrupt() {
+  local y
   start
   typed 'abc def'
   keys Left Left
+  expect_x 5
+  y=$(tm display -p -t play '#{cursor_y}')
   keys C-c
   expect_screen 'abc def^C'
-  expect_cursor "0 7"
+  # The empty line reaches the game, which ignores it; then the next prompt.
+  expect_y $((y + 2 > 23 ? 23 : y + 2))
+  ready
   typed ponder
-  keys Enter
-  expect_screen '> ponder'
+  enter ponder
   shows '> abc def' && fail "the interrupted line reached the game"
   typed x
   keys C-d
@@ -260,7 +284,7 @@ case_interrupt() {
 # shown as a window around the cursor on one row and never wraps.
 case_long_line() {
   start
-  local a1000 c500 y
+  local a1000 c500 y around
   a1000=$(head -c 1000 /dev/zero | tr '\0' 'a')
   c500=$(head -c 500 /dev/zero | tr '\0' 'c')
   # A paste of 1500 bytes and Enter: the game receives the first 1023.
@@ -268,33 +292,34 @@ case_long_line() {
   tm load-buffer "$work/paste"
   tm paste-buffer -t play
   expect_screen "> $a1000${c500:0:23}"$'\n'
-  expect_screen "I don't understand"
+  ready
   # A paste that just fits (tmux may deliver a paste and later keys out of order, so the
   # last byte is awaited on the screen before anything else is typed).
   printf '%s%s' "$a1000" "${c500:0:23}" >"$work/paste"
   tm load-buffer "$work/paste"
   tm paste-buffer -t play
   expect_row "${a1000:0:56}${c500:0:23}"
+  expect_x 79
   y=$(tm display -p -t play '#{cursor_y}')
-  expect_cursor "79 $y"
-  local around
   around=$(tm capture-pane -p -t play -S $((y - 1)) -E $((y - 1)))
   [ "$y" -lt 23 ] && around+=$(tm capture-pane -p -t play -S $((y + 1)) -E 23 | tr -d '\n')
   [ -z "$around" ] || fail "the long line was drawn over several rows"
   keys Left
-  expect_cursor "78 $y"
+  expect_x 78
   keys Home
-  expect_cursor "0 $y"
+  expect_x 0
   expect_row "${a1000:0:79}"
   keys DC
   typed 'b'
   expect_row "b${a1000:0:78}"
-  expect_cursor "1 $y"
+  expect_x 1
   keys End
-  expect_cursor "79 $y"
+  expect_x 79
+  expect_y "$y"
   keys BSpace Enter
   # The first a made a b and the last c gone.
   expect_screen "> b${a1000:1}${c500:0:22}"$'\n'
+  ready
   keys C-d
   finished 0
 }
@@ -330,8 +355,7 @@ case_stop() {
   expect_row 'abc'
   typed 'd'
   expect_row 'abcd'
-  keys Enter
-  expect_screen '> abcd'
+  enter 'abcd'
   keys C-d
   finished 0
 }
