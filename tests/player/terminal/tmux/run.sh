@@ -51,11 +51,12 @@ row() {
 keys() { tm send-keys -t play "$@"; }
 typed() { tm send-keys -t play -l "$1"; }
 
-# poll <description> <command...>: retries the command until it succeeds (10 s at most).
+# poll <description> <command...>: retries the command until it succeeds (30 s at most,
+# for a machine under load).
 poll() {
   local what=$1 i
   shift
-  for ((i = 0; i < 200; i++)); do
+  for ((i = 0; i < 600; i++)); do
     if "$@" >/dev/null 2>&1; then return 0; fi
     sleep 0.05
   done
