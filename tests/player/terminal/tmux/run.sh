@@ -54,9 +54,9 @@ typed() { tm send-keys -t play -l "$1"; }
 # poll <description> <command...>: retries the command until it succeeds (30 s at most,
 # for a machine under load).
 poll() {
-  local what=$1 i
+  local what=$1 deadline=$((SECONDS + 30))
   shift
-  for ((i = 0; i < 600; i++)); do
+  while ((SECONDS < deadline)); do
     if "$@" >/dev/null 2>&1; then return 0; fi
     sleep 0.05
   done
