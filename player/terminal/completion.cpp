@@ -129,7 +129,6 @@ public:
         if (folded.empty() || folded.compare(0, prefix_.size(), prefix_) != 0) return;
         if (seen_.insert(folded).second) list_.items.push_back(std::move(folded));
     }
-    bool empty() const { return list_.items.empty(); }
     StrVec take() { return std::move(list_); }
 
     void item(int32_t i) {
@@ -167,10 +166,10 @@ public:
 
     void vehiclesHere() {
         if (W->currentRoom < 0) return;
-        for (size_t v = 0; v < G->vehicles.size(); v++) {
-            int32_t index = static_cast<int32_t>(v);
-            if (index == W->inVehicle || vehicleRoom(index) != W->currentRoom) continue;
-            const Vehicle& vehicle = G->vehicles[v];
+        for (int32_t index : W->vehicleAt.standingIn(W->currentRoom)) {
+            const Vehicle* found = at(G->vehicles, index);
+            if (!found || index == W->inVehicle) continue;
+            const Vehicle& vehicle = *found;
             offer(vehicle.name ? vehicle.name : "");
             if (vehicle.title) offer(withoutArticle(evalText(vehicle.title)));
             if (const StrVec* aliases = at(W->vehicleAliases, index))
@@ -345,13 +344,15 @@ StrVec argumentWords(const FoldedLine& line, size_t firstStart, size_t firstEnd,
         offers.hullWays();
     } else if (verb == "steer") {
         offers.hullWays();
-    } else if (verb == "take") {
-        for (int32_t i : takePool())
-            if (withinReach(i)) offers.item(i);
-        if (!offers.empty()) offers.offer("all");
-    } else if (verb == "drop" || verb == "put") {
-        for (int32_t i : W->inventory) offers.item(i);
-        if (!offers.empty()) offers.offer("all");
+    } else if (verb == "take" || verb == "drop" || verb == "put") {
+        // "all" once there is at least one thing to offer, whether or not it fits the prefix.
+        bool any = false;
+        for (int32_t i : verb == "take" ? takePool() : W->inventory.ids()) {
+            if (verb == "take" && !withinReach(i)) continue;
+            any = any || at(G->items, i);
+            offers.item(i);
+        }
+        if (any) offers.offer("all");
     } else if (verb == "equip" || verb == "unequip") {
         bool on = verb == "unequip";
         for (int32_t i : W->inventory) {
