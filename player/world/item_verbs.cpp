@@ -193,8 +193,6 @@ bool putItemIn(int32_t item, int32_t container, int64_t count, bool verbose) {
 
 }  // namespace
 
-// A leading whole number asks for that many of a stack: "3 coins" gives 3 and "coins".
-// No digits, nothing after them, 0 or more than 999999 give 0 and leave rest alone.
 int64_t phraseCount(std::string_view phrase, std::string_view& rest) {
     size_t i = 0, n = phrase.size();
     while (i < n && phrase[i] == ' ') i++;
