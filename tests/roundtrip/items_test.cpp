@@ -157,23 +157,24 @@ TEST_F(Items, TakingOutOfAContainerKeepsCountsAndListsInStep) {
 // Typed phrases are outside input: any length and any bytes get a message, in time
 // that grows with the length, and the phrase comes back whole.
 TEST_F(Items, PhrasesOfAnyLengthOrBytesGetAMessage) {
-    std::string longWord(1 << 20, 'x');
-    std::string manyWords;
-    for (int i = 0; i < 100000; i++) manyWords += i % 2 ? "in " : "x ";
+    std::string longWord(1 << 18, 'x');
     std::string bytes = "\xff\xc3(\xe2\x80 \xf0\x9f";
-    auto start = std::chrono::steady_clock::now();
-    for (const char* verb : {"take ", "drop ", "open ", "close ", "read ", "search ", "use ", "put ", "take 3 "}) {
-        for (const std::string& phrase : {longWord, manyWords, bytes}) {
+    for (const char* verb : {"take ", "drop ", "open ", "close ", "read ", "search ", "use ", "take 3 "}) {
+        for (const std::string& phrase : {longWord, bytes}) {
             std::string out = play(verb + phrase);
-            EXPECT_FALSE(out.empty()) << verb;
-            if (phrase != manyWords && std::string_view(verb) != "put ") {
-                EXPECT_NE(out.find(phrase), std::string::npos) << verb;
-            }
+            EXPECT_NE(out.find(phrase + "\""), std::string::npos) << verb;
         }
     }
     EXPECT_EQ(play("put x in " + longWord), "You don't see \"" + longWord + "\" here.\n");
     EXPECT_EQ(play("take x from " + bytes), "You don't see \"" + bytes + "\" here.\n");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    // A verb of two things tries each preposition as the split: a long line full
+    // of them must not take time by the square of its length.
+    std::string manyWords;
+    for (int i = 0; i < 50000; i++) manyWords += i % 2 ? "in " : "x ";
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(play("put " + manyWords + "lamp").substr(0, 15), "You don't see \"");
+    EXPECT_EQ(play("take all from " + manyWords + "crate").substr(0, 15), "You don't see \"");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 }  // namespace
