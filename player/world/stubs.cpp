@@ -24,16 +24,6 @@ void boardVehicle(int32_t) {}
 void leaveVehicle() {}
 void helpSetShown(std::string_view, bool) {}
 
-void v_take(std::string_view) {}
-void v_takeFrom(std::string_view, std::string_view) {}
-void v_drop(std::string_view) {}
-void v_put() {}
-void v_open(std::string_view) {}
-void v_close(std::string_view) {}
-void v_read(std::string_view) {}
-void v_search(std::string_view) {}
-void v_use(std::string_view) {}
-void v_inventory() {}
 void v_go(std::string_view) {}
 void v_talk(std::string_view) {}
 void v_topics(std::string_view) {}
