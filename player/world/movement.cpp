@@ -39,6 +39,10 @@ void runExitBlock(const Block& block) {
     g_inExit = was;
 }
 
+// Counts the arrivals of moveTo, so that a move can tell whether an event block moved the
+// player on, even when it moved them back into the same room.
+uint64_t g_arrivals = 0;
+
 struct DepthGuard {
     DepthGuard() { g_enterDepth++; }
     ~DepthGuard() { g_enterDepth--; }
@@ -312,9 +316,10 @@ void settleRegion() {
     int32_t now = regionHere(W->currentRoom);
     if (now == W->currentRegion) return;
     int32_t room = W->currentRoom;
+    uint64_t arrivals = g_arrivals;
     if (!g_inExit && validRegion(W->currentRegion)) {
         runExitBlock(regionAt(W->currentRegion).onExit);
-        if (W->finished || W->currentRoom != room) return;
+        if (W->finished || W->currentRoom != room || g_arrivals != arrivals) return;
     }
     W->currentRegion = now;
     if (validRegion(now)) execBlock(regionAt(now).onEnter);
@@ -335,28 +340,33 @@ void moveTo(int32_t R, bool quiet, bool noAmbush) {
     DepthGuard depth;
 
     // Leaving: the room's "on exit", then the region's when the region changes. Either
-    // may end the story or send the player elsewhere, which abandons this move.
+    // may end the story or send the player elsewhere, which abandons this move. "Sent
+    // elsewhere" means any move made meanwhile, even one that ended where it began: that
+    // move has done its own arriving and describing.
     int32_t from = W->currentRoom;
+    uint64_t arrivals = g_arrivals;
+    auto movedOrEnded = [&](int32_t room) { return W->finished || W->currentRoom != room || g_arrivals != arrivals; };
     if (!g_inExit && validRoom(from)) {
         if (R != from && roomAt(from).onExit.present) {
             runExitBlock(roomAt(from).onExit);
-            if (W->finished || W->currentRoom != from) return;
+            if (movedOrEnded(from)) return;
         }
         int32_t old = W->currentRegion;
         if (regionHere(R) != old && validRegion(old) && regionAt(old).onExit.present) {
             runExitBlock(regionAt(old).onExit);
-            if (W->finished || W->currentRoom != from) return;
+            if (movedOrEnded(from)) return;
         }
     }
 
     // Arriving: the new region's "on enter" (only when the region changes), then the
     // room's. Either may end the story or move the player on, which ends this move.
     auto leftOrEnded = [&] {
-        if (!W->finished && W->currentRoom == R) return false;
+        if (!movedOrEnded(R)) return false;
         if (Q) g_questionPending = true;
         return true;
     };
     W->currentRoom = R;
+    arrivals = ++g_arrivals;
     int32_t region = regionHere(R);
     if (region != W->currentRegion) {
         W->currentRegion = region;
