@@ -195,14 +195,10 @@ void refinePhrases(Command& c) {
     bool twoThings = c.verb == "put" || c.verb == "ask" ||
                      (c.verb == "take" && (args[0] == "all" || args[0] == "everything")) || (game && game->usesOther);
     if (twoThings) {
-        // The words before each split grow one at a time, and the words after are joined
-        // only for a split whose first half names something, so that a long line of
-        // many prepositions costs no more than a pass over it.
-        std::string before = args[0];
-        for (size_t j = 1; n > 2 && j + 1 < n; before += ' ', before += args[j], j++) {
+        for (size_t j = 1; n > 2 && j + 1 < n; j++) {
             if (!commandIsPreposition(args[j])) continue;
+            std::string before = joinWords(args, 0, j), after = joinWords(args, j + 1, n);
             if (!namesSomething(before)) continue;
-            std::string after = joinWords(args, j + 1, n);
             if (c.verb != "ask" && !namesSomething(after)) continue;
             c.objectPhrase = before;
             c.secondPhrase = after;
