@@ -312,3 +312,6 @@ void writePlayerStat(std::string_view name, double x) {
         if (W->hp <= 0 && !W->finished && !g_inDeath) triggerDeath();
     }
 }
+
+// What the game reads as "attacker".
+std::string attackerName() { return g_attacker; }

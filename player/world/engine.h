@@ -166,6 +166,6 @@ int32_t resolveVehicleHere(std::string_view phrase);
 bool vehicleAnsweredBy(int32_t vehicle, std::string_view phrase);
 
 // ---- Help ---------------------------------------------------------------------------
-void helpSetShown(std::string_view word, bool show);
 // One of the built-in HELP words, or the name of one of the game's verbs.
 bool helpKnowsWord(std::string_view word);
+void helpSetShown(std::string_view word, bool show);
