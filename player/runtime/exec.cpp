@@ -70,18 +70,9 @@ void exSetStat(const Stmt* s) {
     writePlayerStat(nameOf(s), valueToNumber(v));
 }
 
-void exSetLocal(const Stmt* s) {
-    const Expr* x = s->value;
-    if (x && x->cost > 0 && g_steps <= g_stepLimit - 1 - x->cost) {
-        // Pure arithmetic into a local: all its steps at once, no Value on the way.
-        Num n;
-        Frame* f = g_frame;
-        if (f && s->ix < f->cap && f->slots[s->ix].sym == s->sym && numQuiet(x, n)) {
-            g_steps += 1 + x->cost;
-            f->slots[s->ix].v.setNumber(n.v, n.real);
-            return;
-        }
-    }
+namespace {
+
+[[gnu::noinline]] void exSetLocalSlow(const Stmt* s) {
     if (!spend1()) return;
     Value v = eval(s->value);
     Frame* f = g_frame;
@@ -90,6 +81,23 @@ void exSetLocal(const Stmt* s) {
         return;
     }
     setByName(s, std::move(v), false);
+}
+
+}  // namespace
+
+void exSetLocal(const Stmt* s) {
+    const Expr* x = s->value;
+    if (x && x->cost > 0 && g_steps <= g_stepLimit - 1 - x->cost) {
+        // Pure arithmetic into a local: all its steps at once, no Value on the way.
+        Num n;
+        Frame* f = g_frame;
+        if (s->ix < f->cap && f->slots[s->ix].sym == s->sym && numQuiet(x, n)) {
+            g_steps += 1 + x->cost;
+            f->slots[s->ix].v.setNumber(n.v, n.real);
+            return;
+        }
+    }
+    exSetLocalSlow(s);
 }
 
 void exSetName(const Stmt* s) {

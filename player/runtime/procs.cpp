@@ -83,18 +83,21 @@ void stackBase(uintptr_t here) {
     g_stackLow = here > g_stackBudget ? here - g_stackBudget : 0;
 }
 
+[[gnu::noinline]] bool stackRefused() {
+    if (!g_deepReported) {
+        g_deepReported = true;
+        outRaw("(runtime error: game code is nested too deeply to run; stopping.)");
+    }
+    return false;
+}
+
 inline bool stackAllows() {
     uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     if (!g_frame) {
         stackBase(here);
         return true;
     }
-    if (here >= g_stackLow) return true;
-    if (!g_deepReported) {
-        g_deepReported = true;
-        outRaw("(runtime error: game code is nested too deeply to run; stopping.)");
-    }
-    return false;
+    return here >= g_stackLow || stackRefused();
 }
 
 // What a proc call needs, by the proc's position.
@@ -178,11 +181,17 @@ void setReturnValue(Value v) {
     g_flow |= FLOW_RETURN;
 }
 
+namespace {
+
+[[gnu::noinline]] Value tooDeep() {
+    outRaw("(runtime error: a proc called itself too many times; stopping.)");
+    return Value();
+}
+
+}  // namespace
+
 Value callProc(int32_t proc, Value* args, int count) {
-    if (g_frameDepth >= MAX_PROC_DEPTH) {
-        outRaw("(runtime error: a proc called itself too many times; stopping.)");
-        return Value();
-    }
+    if (g_frameDepth >= MAX_PROC_DEPTH) return tooDeep();
     if (proc < 0 || static_cast<size_t>(proc) >= g_procs.size() || !stackAllows()) return Value();
     const ProcCode& pc = g_procs[static_cast<size_t>(proc)];
     // A proc's body needs no look at the engine's flags: only the code it runs can change
@@ -193,9 +202,11 @@ Value callProc(int32_t proc, Value* args, int count) {
     f.cap = pc.slots;
     f.slots = localsPush(pc.slots, f.arenaMark);
     int32_t params = static_cast<int32_t>(pc.params.size());
-    for (int32_t i = 0; i < params && i < count; i++) {
+    int32_t bound = std::min(params, count);
+    const int32_t* syms = pc.params.data();
+    for (int32_t i = 0; i < bound; i++) {
         f.slots[i].v.adopt(args[i]);
-        f.slots[i].sym = pc.params[static_cast<size_t>(i)];
+        f.slots[i].sym = syms[i];
     }
     f.count = params;
     g_frame = &f;
@@ -205,7 +216,10 @@ Value callProc(int32_t proc, Value* args, int count) {
         s->ex(s);
     }
     g_frameDepth--;
-    releaseTo(&f, 0);
+    for (int32_t i = f.count - 1; i >= 0; i--) {
+        f.slots[i].sym = -1;
+        f.slots[i].v = Value();
+    }
     localsPop(f.arenaMark);
     g_frame = f.prev;
     // The arguments not bound to parameters are dropped by their owner.
