@@ -263,6 +263,8 @@ void procsForget() {
     g_chunks.clear();
     g_chunk = 0;
     g_used = 0;
+    g_chunkBase = nullptr;
+    g_chunkSize = 0;
     g_deepReported = false;
 }
 

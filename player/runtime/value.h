@@ -178,6 +178,11 @@ inline size_t Value::listSize() const {
     return tag_ == V_LIST && u_.obj ? static_cast<const ListObj*>(u_.obj)->items.size() : 0;
 }
 
+// Copies the bytes of s to dst (nothing for an empty s, whose data may be null).
+inline void copyBytes(char* dst, std::string_view s) {
+    if (!s.empty()) __builtin_memcpy(dst, s.data(), s.size());
+}
+
 // ---- Memory of game values --------------------------------------------------------------
 // Bytes held by the texts and lists of game values now, and the most they may hold: a text
 // or list that would pass the limit is not made (one runtime-error line per command says

@@ -2,6 +2,7 @@
 // its own verbs and let turns pass. Each definition here is deleted when the real one is
 // written.
 #include <cctype>
+#include <cmath>
 #include <ctime>
 
 #include "player/driver/output.h"
@@ -27,7 +28,9 @@ void worldInit(Game* game) {
         W->statMaxes.push_back(s.max);
     }
     W->startTime = static_cast<int64_t>(std::time(nullptr));
-    W->rngState = G->hasSeed ? static_cast<uint32_t>(static_cast<int64_t>(G->seed)) : 0;
+    W->rngState = G->hasSeed && std::isfinite(G->seed)
+                      ? static_cast<uint32_t>(static_cast<int64_t>(std::fmod(std::floor(G->seed), 4294967296.0)))
+                      : 0;
     for (const Flag& f : G->flags) {
         FlagState s;
         s.name = f.name;
