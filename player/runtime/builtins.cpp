@@ -239,9 +239,9 @@ Value pad(const Expr* e) {
     char* out = t->data();
     if (e->op == 1) {
         std::memset(out, ' ', add);
-        std::memcpy(out + add, a.sv.data(), a.sv.size());
+        copyBytes(out + add, a.sv);
     } else {
-        std::memcpy(out, a.sv.data(), a.sv.size());
+        copyBytes(out, a.sv);
         std::memset(out + a.sv.size(), ' ', add);
     }
     out[a.sv.size() + add] = '\0';
