@@ -10,8 +10,6 @@ double itemDefense(int32_t) { return 0; }
 void itemPropSet(int32_t, std::string_view, double) {}
 int castCountOrName(PlaceRef, bool, int, int32_t*) { return 0; }
 void provokeEnemy(int32_t) {}
-void setEnemyHp(int32_t, double) {}
-void setEnemyMaxHp(int32_t, double) {}
 void equipItem(int32_t, bool) {}
 void writePlayerStat(std::string_view, double) {}
 void runAmbushes() {}
