@@ -235,9 +235,9 @@ Value pad(const Expr* e) {
     char* out = t->data();
     if (e->op == 1) {
         std::memset(out, ' ', add);
-        std::memcpy(out + add, a.sv.data(), a.sv.size());
+        if (!a.sv.empty()) std::memcpy(out + add, a.sv.data(), a.sv.size());
     } else {
-        std::memcpy(out, a.sv.data(), a.sv.size());
+        if (!a.sv.empty()) std::memcpy(out, a.sv.data(), a.sv.size());
         std::memset(out + a.sv.size(), ' ', add);
     }
     out[a.sv.size() + add] = '\0';
