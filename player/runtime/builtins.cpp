@@ -50,8 +50,6 @@ size_t charOffset(std::string_view s, size_t k) {
 World& w() { return *W; }
 int32_t here() { return W ? W->currentRoom : -1; }
 
-bool inList(const IdList& list, int32_t id) { return std::find(list.begin(), list.end(), id) != list.end(); }
-
 template <class V> const IdList* at(const std::vector<V>& lists, int32_t i) {
     if (!W || i < 0 || static_cast<size_t>(i) >= lists.size()) return nullptr;
     const IdList& list = lists[static_cast<size_t>(i)];

@@ -136,15 +136,11 @@ std::string bareDirection(std::string_view text) {
 int32_t regionHere(int32_t room) {
     if (!G || !validRoom(room)) return -1;
     const char* name = regionOfRoom(G, roomAt(room).name);
-    if (name) return regionId(name);
-    if (hullRoom(room)) {
+    if (!name && hullRoom(room)) {
         int32_t outer = vehicleRoom(roomOwnerVehicle(room));
-        if (validRoom(outer) && !hullRoom(outer)) {
-            const char* outerRegion = regionOfRoom(G, roomAt(outer).name);
-            return outerRegion ? regionId(outerRegion) : -1;
-        }
+        if (validRoom(outer)) name = regionOfRoom(G, roomAt(outer).name);
     }
-    return -1;
+    return name ? regionId(name) : -1;
 }
 
 void settleRegion() {
