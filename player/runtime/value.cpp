@@ -135,7 +135,7 @@ Value& Value::ownItem(size_t i) {
 Value vstr(std::string_view s) {
     TextObj* t = textAlloc(s.size());
     if (!t) return Value::adoptText(nullptr);
-    std::memcpy(t->data(), s.data(), s.size());
+    if (!s.empty()) std::memcpy(t->data(), s.data(), s.size());
     t->data()[s.size()] = '\0';
     return Value::adoptText(t);
 }
