@@ -687,8 +687,8 @@ struct TerminalInput {
             if (waitMs >= 0) {
                 pollfd p{STDIN_FILENO, POLLIN, 0};
                 int r = poll(&p, 1, waitMs);
-                if (r == 0) return lineedit::KEY_TIMEOUT;
                 if (r < 0 && errno == EINTR) continue;
+                if (r <= 0) return lineedit::KEY_TIMEOUT;
             }
             ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
             if (n > 0) {
