@@ -361,6 +361,7 @@ private:
         return j;
     }
 
+    // Room for extra more bytes in the buffer (completion also keeps one for a space).
     bool fits(size_t extra) const { return line_.size() + extra < size_; }
 
     void insert(std::string_view text) {
@@ -400,7 +401,7 @@ private:
             bool whole = only.size() <= typed;
             if (!whole) {
                 std::string rest = glue + only.substr(typed);
-                if (fits(rest.size())) {
+                if (fits(rest.size() + 1)) {
                     insert(rest);
                     whole = true;
                 }
@@ -423,7 +424,7 @@ private:
             common--;
         if (common > typed) {
             std::string rest = glue + first.substr(typed, common - typed);
-            if (fits(rest.size())) {
+            if (fits(rest.size() + 1)) {
                 insert(rest);
                 return;
             }

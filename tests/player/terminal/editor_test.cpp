@@ -255,9 +255,13 @@ TEST(LineEditor, TabWithOneCandidate) {
     complete.candidateStart = 0;
     complete.candidates = {"take"};
     EXPECT_EQ(complete.line(), "take ");
-    Session full{"ta\t\r"};  // the rest does not fit: nothing changes
+    // The rest must fit with a byte to spare: nothing changes when it does not.
+    Session fit{"ta\t\r"};
+    fit.candidates = {"take"};
+    EXPECT_EQ(fit.line(6), "take ");
+    Session full{"ta\t\r"};
     full.candidates = {"take"};
-    EXPECT_EQ(full.line(4), "ta");
+    EXPECT_EQ(full.line(5), "ta");
     Session none{"zz\t\r"};
     EXPECT_EQ(none.line(), "zz");
     // Right after a finished word the candidate is not glued to it.
