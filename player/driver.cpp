@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/format.h"
+#include "common/locale.h"
 #include "player/decode.h"
 #include "player/driver/output.h"
 #include "player/runtime/runtime.h"
@@ -208,7 +209,7 @@ bool equalsNoCase(const std::string& a, const char* b) {
 }
 
 int run(int argc, char** argv) {
-    if (!queltaPinNumericLocale()) {
+    if (qfmt::pinNumericLocale()) {
         std::fprintf(stderr,
                      "queltaplay: this machine's numeric locale does not write \".\" for a decimal "
                      "point, so numbers would be read and written wrongly. Refusing to run.\n");

@@ -159,3 +159,8 @@ bool vehicleAnsweredBy(int32_t vehicle, std::string_view phrase);
 
 // ---- Help ---------------------------------------------------------------------------
 void helpSetShown(std::string_view word, bool show);
+
+// ---- Combat state the game reads ---------------------------------------------------
+// The name of who is striking now ("player" or a creature's name), "" when none: the
+// game's bare name "attacker".
+std::string attackerName();

@@ -47,3 +47,4 @@ void v_status() {}
 bool statusIsEmpty() { return true; }
 void v_save(std::string_view, std::string_view) {}
 void v_restore(std::string_view, std::string_view) {}
+std::string attackerName() { return ""; }
