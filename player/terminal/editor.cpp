@@ -326,11 +326,10 @@ public:
                 case Key::Tab: complete(); break;
                 case Key::Enter: return finish();
                 case Key::Interrupt:
-                    if (dirty_) draw();
-                    if (cursor_ < line_.size()) {
-                        cursor_ = line_.size();
-                        draw();
-                    }
+                    // The line as it stands, cursor at its end and room left for "^C".
+                    cursor_ = line_.size();
+                    reserve_ = 2;
+                    draw();
                     io_.write("^C\n");
                     line_.clear();
                     return true;
@@ -475,7 +474,7 @@ private:
     void draw() {
         dirty_ = false;
         std::vector<Glyph> glyphs = glyphsOf(line_);
-        size_t room = static_cast<size_t>(std::max(2, io_.width ? io_.width() : 80) - 1);
+        size_t room = static_cast<size_t>(std::max(2 + reserve_, io_.width ? io_.width() : 80) - 1 - reserve_);
         // upto[k]: columns of the glyphs before glyph k.
         std::vector<size_t> upto(glyphs.size() + 1, 0);
         for (size_t k = 0; k < glyphs.size(); k++) upto[k + 1] = upto[k] + static_cast<size_t>(glyphs[k].columns);
@@ -517,6 +516,7 @@ private:
     bool dirty_ = true;
     bool windowed_ = false;
     size_t scroll_ = 0;
+    int reserve_ = 0;  // columns kept free at the end of the row
 };
 
 }  // namespace
