@@ -2,7 +2,6 @@
 // player can touch, and who is present. Every list walked here is one place's list, so
 // the cost follows what is around the player, not the size of the world.
 #include <algorithm>
-#include <cmath>
 
 #include "player/driver/output.h"
 #include "player/runtime/runtime.h"
@@ -252,24 +251,6 @@ int32_t resolveEnemy(std::string_view phrase) {
         for (int32_t e : here)
             if (enemyAlive(e) && enemyAnswersTo(e, phrase.substr(a))) return e;
     return -1;
-}
-
-EnemyState* enemyInst(int32_t enemy) {
-    if (!W || !validEnemy(enemy)) return nullptr;
-    return &W->enemies[static_cast<size_t>(enemy)];
-}
-
-void rollEnemy(int32_t enemy) {
-    EnemyState* s = enemyInst(enemy);
-    if (!s) return;
-    const Enemy& e = enemyAt(enemy);
-    double hp = std::floor(evalNum(e.hp) + 0.5);
-    if (!(hp >= 1)) hp = 1;
-    s->hp = s->maxHp = hp;
-    s->title = e.title ? evalText(e.title) : std::string();
-    s->hasTitle = true;
-    s->attack = evalNum(e.attack);
-    s->defense = evalNum(e.defense);
 }
 
 // ---- Vehicles here --------------------------------------------------------------------------------
