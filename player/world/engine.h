@@ -141,6 +141,9 @@ void describeContents(int32_t container);
 // ---- Names and reach ----------------------------------------------------------------------
 // A leading "the ", "a ", "an ", "some " or "my " (folded text); 0 when none.
 size_t articleLength(std::string_view phrase);
+// A leading whole number of 1 to 999999 followed by more words ("3 coins"): the number,
+// with rest set to the words after it; otherwise 0 and rest untouched.
+int64_t phraseCount(std::string_view phrase, std::string_view& rest);
 bool matchesItem(int32_t item, std::string_view phrase);  // phrase folded
 // One of names that the phrase means, or -1 (g_ambiguous tells whether several did).
 int32_t resolveIn(std::string_view phrase, const IdList& names);
@@ -169,3 +172,8 @@ bool vehicleAnsweredBy(int32_t vehicle, std::string_view phrase);
 // One of the built-in HELP words, or the name of one of the game's verbs.
 bool helpKnowsWord(std::string_view word);
 void helpSetShown(std::string_view word, bool show);
+
+// ---- Combat state the game reads ---------------------------------------------------
+// The name of who is striking now ("player" or a creature's name), "" when none: the
+// game's bare name "attacker".
+std::string attackerName();
