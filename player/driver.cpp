@@ -21,6 +21,8 @@
 #include "player/driver/output.h"
 #include "player/runtime/runtime.h"
 #include "player/runtime/value.h"
+#include "player/terminal/completion.h"
+#include "player/terminal/editor.h"
 #include "player/world/world.h"
 
 namespace {
@@ -206,20 +208,6 @@ bool equalsNoCase(const std::string& a, const char* b) {
     return true;
 }
 
-// One line of standard input without its line end; false at end of input.
-bool readPlainLine(std::string& line) {
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(stdin)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        line.push_back(static_cast<char>(c));
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return any;
-}
-
 int run(int argc, char** argv) {
     if (qfmt::pinNumericLocale()) {
         std::fprintf(stderr,
@@ -249,6 +237,12 @@ int run(int argc, char** argv) {
         worldStart();
         for (const std::string& c : args.commands) worldHandleLine(c.c_str());
         queltaCaptureEnd();
+        size_t start = 0;
+        StrVec candidates = completionsFor(*args.completeLine, args.completeLine->size(), start);
+        for (const std::string& c : candidates.items) {
+            std::fwrite(c.data(), 1, c.size(), stdout);
+            std::fputc('\n', stdout);
+        }
     } else if (!args.commands.empty()) {
         worldStart();
         for (const std::string& c : args.commands) worldHandleLine(c.c_str());
@@ -260,7 +254,7 @@ int run(int argc, char** argv) {
                 std::fputc('\n', stdout);
                 std::fflush(stdout);
             }
-            if (!readPlainLine(line)) break;
+            if (!readCommandLine(line, COMMAND_LINE_SIZE)) break;
             if (equalsNoCase(line, "quit") || equalsNoCase(line, "exit")) break;
             worldHandleLine(line.c_str());
         }
