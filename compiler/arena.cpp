@@ -82,6 +82,8 @@ struct TreeArena {
     Pool<Node> nodes;
     Pool<NodeExt> exts;
     Pool<Decl> decls;
+    Pool<ThinList<Node*>> nodeLists;
+    Pool<ThinList<KeptStr>> strLists;
     std::vector<Block> chunks;
     std::vector<std::unique_ptr<char[]>> big;
     size_t chunkUsed = 0;
@@ -98,6 +100,8 @@ TreeArena& arena() {
 Node* arenaNode() { return arena().nodes.make(); }
 NodeExt* arenaExt() { return arena().exts.make(); }
 Decl* arenaDecl() { return arena().decls.make(); }
+ThinList<Node*>* arenaNodeList() { return arena().nodeLists.make(); }
+ThinList<KeptStr>* arenaStrList() { return arena().strLists.make(); }
 
 Str keep(std::string_view s) {
     TreeArena& a = arena();
@@ -172,6 +176,8 @@ void zcFreeAll() {
     a.nodes.clear();
     a.exts.clear();
     a.decls.clear();
+    a.nodeLists.clear();
+    a.strLists.clear();
     a.chunks.clear();
     a.big.clear();
     a.chunkUsed = a.chunkSize = 0;

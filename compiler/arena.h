@@ -8,15 +8,20 @@
 
 #include "compiler/text.h"
 
+#include "compiler/thinlist.h"
+
 struct Node;
 struct NodeExt;
-struct Decl;
+class Decl;
 
 // A new zeroed node, record of a node's rarer fields, or declaration attribute record,
 // in the arena.
 Node* arenaNode();
 NodeExt* arenaExt();
 Decl* arenaDecl();
+// A new empty list in the arena (the list attributes of declarations).
+ThinList<Node*>* arenaNodeList();
+ThinList<KeptStr>* arenaStrList();
 
 // Keep a string for the life of the tree; the result is NUL-terminated.
 Str keep(std::string_view s);

@@ -1,6 +1,7 @@
 // The syntax tree: making, cloning and naming nodes.
 #include "compiler/tree.h"
 
+#include <algorithm>
 #include <vector>
 
 NodeExt& Node::x() {
@@ -13,6 +14,94 @@ Decl& Node::D() {
     if (!e.decl) e.decl = arenaDecl();
     return *e.decl;
 }
+
+// ---- Declaration attributes ----
+
+const Decl::Entry* Decl::find(DeclAttr a) const {
+    const Entry* first = entries_.begin();
+    const Entry* last = entries_.end();
+    const Entry* at = std::lower_bound(first, last, a, [](const Entry& e, DeclAttr x) { return e.attr < x; });
+    return at != last && at->attr == a ? at : nullptr;
+}
+
+Decl::Value Decl::get(DeclAttr a) const {
+    if (const Entry* e = find(a)) return e->value;
+    Value v{};
+    if (kAttrKind[a] == AttrKind::NUM_UNSET) v.num = -1;
+    return v;
+}
+
+void Decl::set(DeclAttr a, Value v) {
+    Entry* first = entries_.begin();
+    Entry* at = std::lower_bound(first, entries_.end(), a, [](const Entry& e, DeclAttr x) { return e.attr < x; });
+    if (at != entries_.end() && at->attr == a) {
+        at->value = v;
+        return;
+    }
+    // An empty value need not be stored.
+    Value none{};
+    if (kAttrKind[a] == AttrKind::NUM_UNSET) none.num = -1;
+    bool empty = kAttrKind[a] == AttrKind::FLAG ? v.flag == none.flag
+               : kAttrKind[a] == AttrKind::NUM || kAttrKind[a] == AttrKind::NUM_UNSET ? v.num == none.num
+                                                                                     : v.p == nullptr;
+    if (empty) return;
+    entries_.insert(at, Entry{a, v});
+}
+
+const ThinList<Node*>& Decl::nodes(DeclAttr a) const {
+    static const ThinList<Node*> none;
+    const Entry* e = find(a);
+    return e ? *static_cast<const ThinList<Node*>*>(e->value.p) : none;
+}
+
+const ThinList<KeptStr>& Decl::strs(DeclAttr a) const {
+    static const ThinList<KeptStr> none;
+    const Entry* e = find(a);
+    return e ? *static_cast<const ThinList<KeptStr>*>(e->value.p) : none;
+}
+
+ThinList<Node*>* Decl::nodeList(DeclAttr a, bool make) {
+    if (const Entry* e = find(a)) return static_cast<ThinList<Node*>*>(e->value.p);
+    if (!make) return nullptr;
+    Value v{};
+    v.p = arenaNodeList();
+    set(a, v);
+    return static_cast<ThinList<Node*>*>(v.p);
+}
+
+ThinList<KeptStr>* Decl::strList(DeclAttr a, bool make) {
+    if (const Entry* e = find(a)) return static_cast<ThinList<KeptStr>*>(e->value.p);
+    if (!make) return nullptr;
+    Value v{};
+    v.p = arenaStrList();
+    set(a, v);
+    return static_cast<ThinList<KeptStr>*>(v.p);
+}
+
+// A copy has lists of its own.
+Decl::Decl(const Decl& o) : entries_(o.entries_) {
+    for (Entry& e : entries_) {
+        if (kAttrKind[e.attr] == AttrKind::NODES) {
+            auto* list = arenaNodeList();
+            *list = *static_cast<ThinList<Node*>*>(e.value.p);
+            e.value.p = list;
+        } else if (kAttrKind[e.attr] == AttrKind::STRS) {
+            auto* list = arenaStrList();
+            *list = *static_cast<ThinList<KeptStr>*>(e.value.p);
+            e.value.p = list;
+        }
+    }
+}
+
+Decl& Decl::operator=(const Decl& o) {
+    if (this != &o) {
+        Decl copy(o);
+        entries_ = std::move(copy.entries_);
+    }
+    return *this;
+}
+
+// ---- Nodes ----
 
 Node* node_new(NodeKind kind) {
     Node* n = arenaNode();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <type_traits>
 
 #include "compiler/arena.h"
@@ -35,137 +36,347 @@ struct Node;
 using NodeList = ThinList<Node*>;
 using StrList = ThinList<KeptStr>;
 
-// Attributes of declarations (and of npc topics). Allocated only for the nodes that
-// need them, through Node::D(); expression and statement nodes never carry one.
-struct Decl {
-    // Shared by the places and things.
-    Node* title = nullptr;          // room, question, item, npc, enemy, vehicle
-    Node* description = nullptr;    // room, question, vehicle ("description:")
-    Node* examine = nullptr;        // item, npc, enemy, vehicle
-    NodeList aliases;               // item, npc, enemy, vehicle (expressions)
-    NodeList whenTexts;             // room, vehicle: N_DESC_WHEN nodes
+// Attributes of declarations (and of npc topics): X(kind, name). Kinds: NODE a node
+// (null when not written), NODES a list of nodes, STRS a list of names, TEXT a name,
+// FLAG a yes/no, NUM a number (0 when not set), NUM_UNSET a number that is -1 when not set.
+#define QUELTA_DECL_ATTRS(X)                                                                \
+    /* Shared by the places and things. */                                                  \
+    X(NODE, title)          /* room, question, item, npc, enemy, vehicle */                  \
+    X(NODE, description)    /* room, question, vehicle ("description:") */                   \
+    X(NODE, examine)        /* item, npc, enemy, vehicle */                                  \
+    X(NODES, aliases)       /* item, npc, enemy, vehicle (expressions) */                    \
+    X(NODES, whenTexts)     /* room, vehicle: N_DESC_WHEN nodes */                           \
+    /* Rooms (also hull rooms) and questions. */                                            \
+    X(FLAG, controls)                                                                       \
+    X(NODE, seesOutIf)                                                                      \
+    X(NODE, reachesOutIf)   /* room and vehicle */                                           \
+    X(NODE, reachesOutElse) /* room and vehicle */                                           \
+    X(NODE, darkIf)                                                                         \
+    X(STRS, itemNames)      /* room, vehicle: "item x" lines in order */                     \
+    X(NODES, npcs)          /* room, vehicle: npcs declared inline */                        \
+    X(STRS, npcNames)       /* room, vehicle: "npc x" placed by name */                      \
+    X(NODES, enemies)       /* room, vehicle: enemies declared inline */                     \
+    X(NODES, vehicles)      /* room: vehicles declared inline (parked) */                    \
+    X(TEXT, hullOf)         /* room: the vehicle whose hull it is (set when hoisted) */      \
+    /* Event blocks (N_BLOCK nodes; null when not written). */                              \
+    X(NODE, onEnter)                                                                        \
+    X(NODE, onExit)                                                                         \
+    X(NODE, onTurn)                                                                         \
+    X(NODE, onAnswer)       /* question */                                                   \
+    X(NODE, onArrive)       /* vehicle */                                                    \
+    X(NODE, onTake)         /* item ... */                                                   \
+    X(NODE, onDrop)                                                                         \
+    X(NODE, onUse)                                                                          \
+    X(NODE, onOpen)                                                                         \
+    X(NODE, onClose)                                                                        \
+    X(NODE, onRead)                                                                         \
+    X(NODE, onSearch)                                                                       \
+    X(NODE, onEquip)                                                                        \
+    X(NODE, onUnequip)                                                                      \
+    X(NODE, onTalk)         /* npc */                                                        \
+    X(NODE, otherwise)      /* npc */                                                        \
+    X(NODE, onDefeat)       /* enemy */                                                      \
+    X(NODE, onAttack)       /* enemy */                                                      \
+    /* Items. */                                                                            \
+    X(NODE, count)                                                                          \
+    X(NODE, plural)                                                                         \
+    X(NODE, uses)                                                                           \
+    X(NODE, empty)                                                                          \
+    X(NODE, damage)                                                                         \
+    X(NODE, defense)        /* item and enemy */                                             \
+    X(NODE, text)           /* "text:" */                                                    \
+    X(FLAG, fixed)                                                                          \
+    X(FLAG, weapon)                                                                         \
+    X(FLAG, armor)                                                                          \
+    X(FLAG, openWritten)    /* "open:" was written */                                        \
+    X(FLAG, open)           /* "open: true" */                                               \
+    X(FLAG, container)      /* "contains:" was written */                                    \
+    X(STRS, contents)       /* names after "contains:" */                                    \
+    X(NODE, opensIf)                                                                        \
+    X(NODE, opensElse)                                                                      \
+    X(NODE, takesIf)                                                                        \
+    X(NODE, takesElse)                                                                      \
+    X(NODE, dropsIf)                                                                        \
+    X(NODE, dropsElse)                                                                      \
+    X(NODE, equipsIf)                                                                       \
+    X(NODE, equipsElse)                                                                     \
+    X(NODE, unequipsIf)                                                                     \
+    X(NODE, unequipsElse)                                                                   \
+    /* Npcs. */                                                                             \
+    X(NODE, dialogue)                                                                       \
+    X(NODES, topics)        /* N_BLOCK nodes: truth = suggest, a = when, items = statements */ \
+    /* Topics: the trigger words; also a verb's quoted aliases. */                          \
+    X(STRS, words)                                                                          \
+    /* Enemies. */                                                                          \
+    X(NODE, hp)                                                                             \
+    X(NODE, attack)                                                                         \
+    X(NODE, hostile)                                                                        \
+    X(NODE, retaliates)                                                                     \
+    X(NODE, ambush)                                                                         \
+    /* Vehicles. */                                                                         \
+    X(NODE, boardsIf)                                                                       \
+    X(NODE, boardsElse)                                                                     \
+    X(NODE, movesIf)                                                                        \
+    X(NODE, movesElse)                                                                      \
+    X(NODE, bareIf)                                                                         \
+    X(NODE, sealedIf)                                                                       \
+    X(NODES, disembarkWords) /* "disembark:" words (expressions) */                         \
+    X(NODES, steerWords)    /* "steer:" words (expressions) */                               \
+    X(NODES, rooms)         /* hull rooms (N_ROOM), until hoisted */                         \
+    X(TEXT, entry)          /* "entry:" room */                                              \
+    X(TEXT, parkedIn)       /* the room that declared it inline (set when placed) */         \
+    /* Player block. */                                                                     \
+    X(NUM, hpNum)                                                                           \
+    X(NUM, maxhpNum)                                                                        \
+    X(NUM, attackNum)                                                                       \
+    X(NUM, defenseNum)                                                                      \
+    X(NUM, scoreNum)                                                                        \
+    X(NUM, maxscoreNum)                                                                     \
+    X(FLAG, hasHp)                                                                          \
+    X(FLAG, hasMaxhp)                                                                       \
+    X(FLAG, hasScore)                                                                       \
+    X(FLAG, hasAttack)                                                                      \
+    X(FLAG, hasDefense)                                                                     \
+    /* Stats. */                                                                            \
+    X(NUM_UNSET, maxNum)                                                                    \
+    X(NUM_UNSET, startNum)                                                                  \
+    X(FLAG, hasMax)                                                                         \
+    X(NODE, label)                                                                          \
+    /* Verbs: words (above) holds the aliases. */                                           \
+    X(NODE, free)                                                                           \
+    /* Procs: parameter names and, in parallel, their record names ("" when none). */       \
+    X(STRS, params)                                                                         \
+    X(STRS, paramRecords)
 
-    // Rooms (also hull rooms) and questions.
-    bool controls = false;
-    Node* seesOutIf = nullptr;
-    Node* reachesOutIf = nullptr;   // room and vehicle
-    Node* reachesOutElse = nullptr; // room and vehicle
-    Node* darkIf = nullptr;
-    StrList itemNames;              // room, vehicle: "item x" lines in order
-    NodeList npcs;                  // room, vehicle: npcs declared inline
-    StrList npcNames;               // room, vehicle: "npc x" placed by name
-    NodeList enemies;               // room, vehicle: enemies declared inline
-    NodeList vehicles;              // room: vehicles declared inline (parked)
-    KeptStr hullOf;                 // room: the vehicle whose hull it is (set when hoisted)
-
-    // Event blocks (N_BLOCK nodes; null when not written).
-    Node* onEnter = nullptr;
-    Node* onExit = nullptr;
-    Node* onTurn = nullptr;
-    Node* onAnswer = nullptr;       // question
-    Node* onArrive = nullptr;       // vehicle
-    Node* onTake = nullptr;         // item ...
-    Node* onDrop = nullptr;
-    Node* onUse = nullptr;
-    Node* onOpen = nullptr;
-    Node* onClose = nullptr;
-    Node* onRead = nullptr;
-    Node* onSearch = nullptr;
-    Node* onEquip = nullptr;
-    Node* onUnequip = nullptr;
-    Node* onTalk = nullptr;         // npc
-    Node* otherwise = nullptr;      // npc
-    Node* onDefeat = nullptr;       // enemy
-    Node* onAttack = nullptr;       // enemy
-
-    // Items.
-    Node* count = nullptr;
-    Node* plural = nullptr;
-    Node* uses = nullptr;
-    Node* empty = nullptr;
-    Node* damage = nullptr;
-    Node* defense = nullptr;        // item and enemy
-    Node* text = nullptr;           // "text:"
-    bool fixed = false;
-    bool weapon = false;
-    bool armor = false;
-    bool openWritten = false;       // "open:" was written
-    bool open = false;              // "open: true"
-    bool container = false;         // "contains:" was written
-    StrList contents;               // names after "contains:"
-    Node* opensIf = nullptr;
-    Node* opensElse = nullptr;
-    Node* takesIf = nullptr;
-    Node* takesElse = nullptr;
-    Node* dropsIf = nullptr;
-    Node* dropsElse = nullptr;
-    Node* equipsIf = nullptr;
-    Node* equipsElse = nullptr;
-    Node* unequipsIf = nullptr;
-    Node* unequipsElse = nullptr;
-
-    // Npcs.
-    Node* dialogue = nullptr;
-    NodeList topics;                // N_BLOCK nodes, see below
-
-    // Topics (N_BLOCK inside an npc): the trigger words. Node::truth = suggest,
-    // Node::a = the when condition, Node::items = the statements.
-    StrList words;                  // also: a verb's quoted aliases
-
-    // Enemies.
-    Node* hp = nullptr;
-    Node* attack = nullptr;
-    Node* hostile = nullptr;
-    Node* retaliates = nullptr;
-    Node* ambush = nullptr;
-
-    // Vehicles.
-    Node* boardsIf = nullptr;
-    Node* boardsElse = nullptr;
-    Node* movesIf = nullptr;
-    Node* movesElse = nullptr;
-    Node* bareIf = nullptr;
-    Node* sealedIf = nullptr;
-    NodeList disembarkWords;        // "disembark:" words (expressions)
-    NodeList steerWords;            // "steer:" words (expressions)
-    NodeList rooms;                 // hull rooms (N_ROOM), until hoisted
-    KeptStr entry;                  // "entry:" room
-    KeptStr parkedIn;               // the room that declared it inline (set when placed)
-
-    // Player block.
-    double hpNum = 0, maxhpNum = 0, attackNum = 0, defenseNum = 0, scoreNum = 0, maxscoreNum = 0;
-    bool hasHp = false, hasMaxhp = false, hasScore = false;
-    bool hasAttack = false, hasDefense = false;
-
-    // Stats.
-    double maxNum = -1, startNum = -1;
-    bool hasMax = false;
-    Node* label = nullptr;
-
-    // Verbs: words (above) holds the aliases.
-    Node* free = nullptr;
-
-    // Procs: parameter names and, in parallel, their record names ("" when none).
-    StrList params;
-    StrList paramRecords;
+enum DeclAttr : uint8_t {
+#define QUELTA_ATTR(kind, name) A_##name,
+    QUELTA_DECL_ATTRS(QUELTA_ATTR)
+#undef QUELTA_ATTR
+        A_COUNT
 };
 
-// The fields that most nodes never use (place references, name expressions, lengths,
-// declaration attributes), in a record of their own made when one of them is first set.
-struct NodeExt {
-    Node* d = nullptr;
-    Node* dynPlace = nullptr;
-    Node* placeIndex = nullptr;
-    Node* dynName = nullptr;
-    Node* length = nullptr;
-    Node* columns = nullptr;
-    KeptStr place;
-    KeptStr where;                  // "room", "inventory", "vehicle" or "at"
-    KeptStr ofRecord;
-    long long len = 0;              // folded length (slots / rows / series members)
-    long long cols = 0;             // folded column count
-    Decl* decl = nullptr;
+enum class AttrKind : uint8_t { NODE, NODES, STRS, TEXT, FLAG, NUM, NUM_UNSET };
+inline constexpr AttrKind kAttrKind[A_COUNT] = {
+#define QUELTA_ATTR(kind, name) AttrKind::kind,
+    QUELTA_DECL_ATTRS(QUELTA_ATTR)
+#undef QUELTA_ATTR
 };
+
+class Decl;
+
+// One attribute of a declaration, read and written through the declaration as if it
+// were a member: a read of an attribute never given gives its empty value, and only a
+// write of a value that is not empty stores it.
+template <class T, DeclAttr A> class AttrSlot {
+  public:
+    explicit AttrSlot(Decl* d) : d_(d) {}
+    AttrSlot(const AttrSlot&) = default;
+    operator T() const;
+    T value() const { return *this; }
+    AttrSlot& operator=(const T& v);
+    AttrSlot& operator=(const AttrSlot& o) { return *this = static_cast<T>(o); }
+    T operator->() const { return static_cast<T>(*this); }
+    // Text attributes.
+    auto data() const { return static_cast<T>(*this).data(); }
+    bool empty() const { return static_cast<T>(*this).empty(); }
+    size_t size() const { return static_cast<T>(*this).size(); }
+    operator Str() const
+        requires std::is_same_v<T, KeptStr>
+    {
+        return static_cast<T>(*this);
+    }
+    friend bool operator==(const AttrSlot& a, Str b)
+        requires std::is_same_v<T, KeptStr>
+    {
+        return static_cast<T>(a) == b;
+    }
+    friend bool operator==(const AttrSlot& a, const char* b)
+        requires std::is_same_v<T, KeptStr>
+    {
+        return static_cast<T>(a) == b;
+    }
+
+  private:
+    Decl* d_;
+};
+
+// A list attribute read and written through the declaration. Reading, and changing the
+// elements in place, needs no list; adding to it makes one.
+template <class T, DeclAttr A> class ListSlot {
+  public:
+    using List = ThinList<T>;
+    explicit ListSlot(Decl* d) : d_(d) {}
+    T* begin() const { return list() ? list()->begin() : nullptr; }
+    T* end() const { return list() ? list()->end() : nullptr; }
+    size_t size() const { return list() ? list()->size() : 0; }
+    bool empty() const { return size() == 0; }
+    T& operator[](size_t i) const { return (*list())[i]; }
+    T& front() const { return list()->front(); }
+    T& back() const { return list()->back(); }
+    operator const List&() const;
+    operator List&() { return made(); }
+    List& made();  // the list, made when there is none
+    void push_back(const T& v) { made().push_back(v); }
+    void clear() {
+        if (list()) list()->clear();
+    }
+    ListSlot& operator=(const List& v) {
+        if (list() || !v.empty()) made() = v;
+        return *this;
+    }
+    ListSlot& operator=(std::initializer_list<T> v) {
+        if (list() || v.size() > 0) made().assign(v.begin(), v.end());
+        return *this;
+    }
+    template <class It> void assign(It first, It last) { made().assign(first, last); }
+    template <class It> T* insert(const T* at, It first, It last) { return made().insert(at, first, last); }
+    T* erase(const T* first, const T* last) { return made().erase(first, last); }
+
+  private:
+    List* list() const;
+    Decl* d_;
+};
+
+// The attributes of one declaration, kept sparse: each holds only what was written (a
+// room uses a dozen of the ninety, a topic only its words), sorted by attribute.
+class Decl {
+  public:
+    Decl() = default;
+    Decl(const Decl& o);
+    Decl& operator=(const Decl& o);
+    ~Decl() = default;
+
+#define QUELTA_ATTR(kind, name) QUELTA_ATTR_##kind(name)
+#define QUELTA_ATTR_NODE(name)                                                       \
+    AttrSlot<Node*, A_##name> name() { return AttrSlot<Node*, A_##name>(this); } \
+    Node* name() const { return static_cast<Node*>(get(A_##name).p); }
+#define QUELTA_ATTR_TEXT(name)                                                           \
+    AttrSlot<KeptStr, A_##name> name() { return AttrSlot<KeptStr, A_##name>(this); } \
+    KeptStr name() const { return KeptStr(static_cast<const char*>(get(A_##name).p)); }
+#define QUELTA_ATTR_FLAG(name)                                                     \
+    AttrSlot<bool, A_##name> name() { return AttrSlot<bool, A_##name>(this); } \
+    bool name() const { return get(A_##name).flag; }
+#define QUELTA_ATTR_NUM(name)                                                          \
+    AttrSlot<double, A_##name> name() { return AttrSlot<double, A_##name>(this); } \
+    double name() const { return get(A_##name).num; }
+#define QUELTA_ATTR_NUM_UNSET(name) QUELTA_ATTR_NUM(name)
+#define QUELTA_ATTR_NODES(name)                                                     \
+    ListSlot<Node*, A_##name> name() { return ListSlot<Node*, A_##name>(this); } \
+    const ThinList<Node*>& name() const { return nodes(A_##name); }
+#define QUELTA_ATTR_STRS(name)                                                        \
+    ListSlot<KeptStr, A_##name> name() { return ListSlot<KeptStr, A_##name>(this); } \
+    const ThinList<KeptStr>& name() const { return strs(A_##name); }
+    QUELTA_DECL_ATTRS(QUELTA_ATTR)
+#undef QUELTA_ATTR
+#undef QUELTA_ATTR_NODE
+#undef QUELTA_ATTR_TEXT
+#undef QUELTA_ATTR_FLAG
+#undef QUELTA_ATTR_NUM
+#undef QUELTA_ATTR_NUM_UNSET
+#undef QUELTA_ATTR_NODES
+#undef QUELTA_ATTR_STRS
+
+    // A node, number or yes/no attribute chosen by its id.
+    Node* node(DeclAttr a) const { return static_cast<Node*>(get(a).p); }
+    void setNode(DeclAttr a, Node* v) {
+        Value x{};
+        x.p = v;
+        set(a, x);
+    }
+    void setNum(DeclAttr a, double v) {
+        Value x{};
+        x.num = v;
+        set(a, x);
+    }
+    void setFlag(DeclAttr a, bool v) {
+        Value x{};
+        x.flag = v;
+        set(a, x);
+    }
+
+    // The stored value of an attribute (of its kind); the empty value when not stored.
+    union Value {
+        void* p;     // NODE: the node; TEXT: the text; NODES, STRS: the list
+        double num;  // NUM, NUM_UNSET
+        bool flag;   // FLAG
+    };
+    Value get(DeclAttr a) const;
+    void set(DeclAttr a, Value v);
+    const ThinList<Node*>& nodes(DeclAttr a) const;
+    const ThinList<KeptStr>& strs(DeclAttr a) const;
+    ThinList<Node*>* nodeList(DeclAttr a, bool make);
+    ThinList<KeptStr>* strList(DeclAttr a, bool make);
+
+    // Every stored node attribute and node list, for the walkers of the tree.
+    // The single nodes come first, then the lists, each in the order of the list above.
+    template <class F> void forEachNodeSlot(F&& f) {
+        for (Entry& e : entries_)
+            if (kAttrKind[e.attr] == AttrKind::NODE) f(reinterpret_cast<Node*&>(e.value.p));
+        for (Entry& e : entries_)
+            if (kAttrKind[e.attr] == AttrKind::NODES)
+                for (Node*& n : *static_cast<ThinList<Node*>*>(e.value.p)) f(n);
+    }
+
+  private:
+    struct Entry {
+        DeclAttr attr;
+        Value value;
+    };
+    const Entry* find(DeclAttr a) const;
+    ThinList<Entry> entries_;
+};
+
+template <class T> T fromValue(Decl::Value v) {
+    if constexpr (std::is_same_v<T, Node*>)
+        return static_cast<Node*>(v.p);
+    else if constexpr (std::is_same_v<T, KeptStr>)
+        return KeptStr(static_cast<const char*>(v.p));
+    else if constexpr (std::is_same_v<T, bool>)
+        return v.flag;
+    else
+        return v.num;
+}
+
+template <class T> Decl::Value toValue(const T& v) {
+    Decl::Value out{};
+    if constexpr (std::is_same_v<T, Node*>)
+        out.p = v;
+    else if constexpr (std::is_same_v<T, KeptStr>)
+        out.p = const_cast<char*>(v.data());
+    else if constexpr (std::is_same_v<T, bool>)
+        out.flag = v;
+    else
+        out.num = v;
+    return out;
+}
+
+template <class T, DeclAttr A> AttrSlot<T, A>::operator T() const { return fromValue<T>(d_->get(A)); }
+
+template <class T, DeclAttr A> AttrSlot<T, A>& AttrSlot<T, A>::operator=(const T& v) {
+    d_->set(A, toValue<T>(v));
+    return *this;
+}
+
+template <class T, DeclAttr A> typename ListSlot<T, A>::List* ListSlot<T, A>::list() const {
+    if constexpr (std::is_same_v<T, Node*>)
+        return d_->nodeList(A, false);
+    else
+        return d_->strList(A, false);
+}
+
+template <class T, DeclAttr A> typename ListSlot<T, A>::List& ListSlot<T, A>::made() {
+    if constexpr (std::is_same_v<T, Node*>)
+        return *d_->nodeList(A, true);
+    else
+        return *d_->strList(A, true);
+}
+
+template <class T, DeclAttr A> ListSlot<T, A>::operator const List&() const {
+    if constexpr (std::is_same_v<T, Node*>)
+        return d_->nodes(A);
+    else
+        return d_->strs(A);
+}
 
 // A text that many nodes share, held as its index in a table of the arena (arena.h):
 // the file path of every node of one file, the operator of every binary operation.
@@ -191,6 +402,23 @@ template <TextTable Table, class Index> class SharedText {
 };
 using FileText = SharedText<TextTable::FILES, uint32_t>;
 using OpText = SharedText<TextTable::OPERATORS, uint8_t>;
+
+// The fields that most nodes never use (place references, name expressions, lengths,
+// declaration attributes), in a record of their own made when one of them is first set.
+struct NodeExt {
+    Node* d = nullptr;
+    Node* dynPlace = nullptr;
+    Node* placeIndex = nullptr;
+    Node* dynName = nullptr;
+    Node* length = nullptr;
+    Node* columns = nullptr;
+    KeptStr place;
+    KeptStr where;                  // "room", "inventory", "vehicle" or "at"
+    KeptStr ofRecord;
+    long long len = 0;              // folded length (slots / rows / series members)
+    long long cols = 0;             // folded column count
+    Decl* decl = nullptr;
+};
 
 // One field of a node's NodeExt, read through a node as if it were the node's own: a
 // read of a node without the record gives the empty value, and only a write of a value
@@ -297,20 +525,7 @@ template <class F> void forEachChildSlot(Node* n, F&& f) {
     NodeExt& x = *n->ext;
     for (Node** slot : {&x.d, &x.dynName, &x.dynPlace, &x.placeIndex, &x.length, &x.columns}) f(*slot);
     for (Node*& item : n->items) f(item);
-    if (!x.decl) return;
-    Decl& d = *x.decl;
-    for (Node** slot :
-         {&d.title, &d.description, &d.examine, &d.seesOutIf, &d.reachesOutIf, &d.reachesOutElse, &d.darkIf,
-          &d.onEnter, &d.onExit, &d.onTurn, &d.onAnswer, &d.onArrive, &d.onTake, &d.onDrop, &d.onUse, &d.onOpen,
-          &d.onClose, &d.onRead, &d.onSearch, &d.onEquip, &d.onUnequip, &d.onTalk, &d.otherwise, &d.onDefeat,
-          &d.onAttack, &d.count, &d.plural, &d.uses, &d.empty, &d.damage, &d.defense, &d.text, &d.opensIf,
-          &d.opensElse, &d.takesIf, &d.takesElse, &d.dropsIf, &d.dropsElse, &d.equipsIf, &d.equipsElse,
-          &d.unequipsIf, &d.unequipsElse, &d.dialogue, &d.hp, &d.attack, &d.hostile, &d.retaliates, &d.ambush,
-          &d.boardsIf, &d.boardsElse, &d.movesIf, &d.movesElse, &d.bareIf, &d.sealedIf, &d.label, &d.free})
-        f(*slot);
-    for (NodeList* list : {&d.aliases, &d.whenTexts, &d.npcs, &d.enemies, &d.vehicles, &d.topics,
-                           &d.disembarkWords, &d.steerWords, &d.rooms})
-        for (Node*& item : *list) f(item);
+    if (x.decl) x.decl->forEachNodeSlot(f);
 }
 
 // f(const Node*) for every child that is present, in the order of forEachChildSlot.

@@ -104,7 +104,7 @@ struct Checker {
     }
     bool laterClone(const Node* n) const {
         if (n->kind == N_VEHICLE) return laterMember(n->name);
-        Str hull = dd(n).hullOf;
+        Str hull = dd(n).hullOf();
         return has(hull) && laterMember(hull);
     }
 
@@ -118,7 +118,7 @@ struct Checker {
     // A room as the author wrote it: a hull room of a series member shows the series'
     // name ("cab#0.seat" reads "cab.seat"), since what is said of it holds for every hull.
     std::string shownRoom(const Node* r) const {
-        Str hull = dd(r).hullOf;
+        Str hull = dd(r).hullOf();
         Str full = r->name;
         if (!has(hull) || full.substr(0, hull.size()) != hull) return std::string(full);
         return cat(shownVehicle(hull), full.substr(hull.size()));
@@ -127,7 +127,7 @@ struct Checker {
     // A vehicle standing in a room of a hull.
     void standsInHull(const Node* v, Str vehicleName, const Node* room) {
         err(v, "vehicle \"%s\" stands in \"%s\", which is inside vehicle \"%s\" — a vehicle cannot hold another vehicle, and a car on a ferry is not this version's answer",
-            vehicleName, shownRoom(room), shownVehicle(dd(room).hullOf));
+            vehicleName, shownRoom(room), shownVehicle(dd(room).hullOf()));
     }
 
     void buildTables();
@@ -169,7 +169,7 @@ void Checker::buildTables() {
         case N_ENEMY: note(enemyTop, d); break;
         case N_VERB:
             verbNames.insert(d->name);
-            for (Str w : dd(d).words) verbAliases.insert(w);
+            for (Str w : dd(d).words()) verbAliases.insert(w);
             break;
         case N_START: start = d; break;
         default: break;
@@ -180,7 +180,7 @@ void Checker::buildTables() {
         if (!d) continue;
         if (d->kind == N_NPC && !d->shaped) peopleAnywhere.insert(d->name);
         if (d->kind == N_ROOM || d->kind == N_VEHICLE)
-            for (Node* p : dd(d).npcs)
+            for (Node* p : dd(d).npcs())
                 if (p && !p->shaped) peopleAnywhere.insert(p->name);
     }
 }
@@ -314,9 +314,9 @@ void Checker::regions() {
 void Checker::vehicleRules() {
     for (Node* v : decls) {
         if (!v) continue;
-        if (v->kind == N_ROOM && has(dd(v).hullOf) && !laterClone(v)) {
+        if (v->kind == N_ROOM && has(dd(v).hullOf()) && !laterClone(v)) {
             // A vehicle declared inside a hull room stays there: it has no room to stand in.
-            for (Node* inner : dd(v).vehicles)
+            for (Node* inner : dd(v).vehicles())
                 if (inner) standsInHull(inner, inner->name, v);
             continue;
         }
@@ -329,32 +329,32 @@ void Checker::vehicleRules() {
         if (laterClone(v)) continue;
         const Decl& a = dd(v);
         Str name = shown(v);
-        if (a.boardsIf && !a.boardsElse)
+        if (a.boardsIf() && !a.boardsElse())
             err(v, "vehicle \"%s\" has \"boards if\" and no \"else\" — say what the player is told when they cannot get in", name);
-        if (a.movesIf && !a.movesElse)
+        if (a.movesIf() && !a.movesElse())
             err(v, "vehicle \"%s\" has \"moves if\" and no \"else\" — say what the player is told when it will not go", name);
-        if (a.reachesOutIf && !a.reachesOutElse)
+        if (a.reachesOutIf() && !a.reachesOutElse())
             err(v, "vehicle \"%s\" has \"reaches out if\" and no \"else\" — say what the player is told when they cannot reach out of it", name);
-        if (a.reachesOutIf && a.sealedIf)
+        if (a.reachesOutIf() && a.sealedIf())
             err(v, "vehicle \"%s\" is both \"sealed if\" and \"reaches out if\" — a hull nobody can see out of is one nobody can reach out of either", name);
-        if (has(a.entry)) {
-            Node* room = place(a.entry);
+        if (has(a.entry())) {
+            Node* room = place(a.entry());
             if (!room)
-                err(v, "vehicle \"%s\" has `entry: %s`, and no room of that name is declared", name, a.entry);
-            else if (room->kind != N_ROOM || dd(room).hullOf != v->name)
+                err(v, "vehicle \"%s\" has `entry: %s`, and no room of that name is declared", name, a.entry());
+            else if (room->kind != N_ROOM || dd(room).hullOf() != v->name)
                 err(v, "vehicle \"%s\" has `entry: %s`, and that room is not one of its own — boarding lands in a room the hull declares",
-                    name, a.entry);
-            if (a.sealedIf)
+                    name, a.entry());
+            if (a.sealedIf())
                 err(v, "vehicle \"%s\" declares rooms of its own, so \"sealed if\" has nothing to seal — a room that cannot be seen out of is \"dark if\", written on that room", name);
-            if (a.reachesOutIf)
+            if (a.reachesOutIf())
                 err(v, "vehicle \"%s\" declares rooms of its own, so \"reaches out if\" is a fact about one of them — the player is standing in a room of the hull, not sitting in the hull, so write it on the room that can reach out", name);
-            if (!a.npcs.empty() || !a.npcNames.empty() || !a.enemies.empty())
+            if (!a.npcs().empty() || !a.npcNames().empty() || !a.enemies().empty())
                 err(v, "vehicle \"%s\" declares rooms of its own, so somebody \"in the ship\" is in no particular part of her — put them in one of its rooms", name);
-            if (!a.itemNames.empty())
+            if (!a.itemNames().empty())
                 err(v, "vehicle \"%s\" declares rooms of its own, so an item \"in the ship\" is in no particular part of her — put it in one of its rooms", name);
         }
-        if (has(a.parkedIn))
-            if (Node* room = lookup(rooms, a.parkedIn); room && has(dd(room).hullOf)) standsInHull(v, name, room);
+        if (has(a.parkedIn()))
+            if (Node* room = lookup(rooms, a.parkedIn()); room && has(dd(room).hullOf())) standsInHull(v, name, room);
     }
 }
 
@@ -434,7 +434,7 @@ void Checker::declaredAnywhere(NodeKind kind, const char* word) {
         if (d->kind == kind) {
             visit(d);
         } else if (d->kind == N_ROOM || (d->kind == N_VEHICLE && !d->shaped)) {
-            for (Node* n : kind == N_NPC ? dd(d).npcs : dd(d).enemies) visit(n);
+            for (Node* n : kind == N_NPC ? dd(d).npcs() : dd(d).enemies()) visit(n);
         }
     }
 }
@@ -445,18 +445,18 @@ void Checker::playerBlocks() {
     for (Node* p : decls) {
         if (!p || p->kind != N_PLAYER) continue;
         Decl& a = p->D();
-        if (a.hasScore && a.maxscoreNum > 0 && a.maxscoreNum < a.scoreNum)
+        if (a.hasScore() && a.maxscoreNum() > 0 && a.maxscoreNum() < a.scoreNum())
             err(p, "the player starts on %g points with a maxscore of %g — a score is held to its target, so it could never be that",
-                a.scoreNum, a.maxscoreNum);
-        if (a.hasHp && a.hasMaxhp && a.maxhpNum < a.hpNum)
+                a.scoreNum(), a.maxscoreNum());
+        if (a.hasHp() && a.hasMaxhp() && a.maxhpNum() < a.hpNum())
             err(p, "the player starts on %g hit points with a maxhp of %g — health is held to its maximum, so it could never be that",
-                a.hpNum, a.maxhpNum);
-        if (a.hasHp && !a.hasMaxhp)
-            a.maxhpNum = a.hpNum;
-        else if (!a.hasHp && a.hasMaxhp)
-            a.hpNum = a.maxhpNum;
-        else if (!a.hasHp && !a.hasMaxhp)
-            a.hpNum = a.maxhpNum = 20;
+                a.hpNum(), a.maxhpNum());
+        if (a.hasHp() && !a.hasMaxhp())
+            a.maxhpNum() = a.hpNum();
+        else if (!a.hasHp() && a.hasMaxhp())
+            a.hpNum() = a.maxhpNum();
+        else if (!a.hasHp() && !a.hasMaxhp())
+            a.hpNum() = a.maxhpNum() = 20;
     }
 }
 
@@ -472,8 +472,8 @@ void Checker::statRules() {
         Decl& a = s->D();
         Str name = s->name;
         std::string maxName = cat("max", name);
-        if (a.hasMax && a.maxNum <= 0) err(s, "stat \"%s\" needs a positive max", name);
-        if (a.hasMax && a.maxNum > 0 && a.startNum > a.maxNum) err(s, "stat \"%s\" starts above its own max", name);
+        if (a.hasMax() && a.maxNum() <= 0) err(s, "stat \"%s\" needs a positive max", name);
+        if (a.hasMax() && a.maxNum() > 0 && a.startNum() > a.maxNum()) err(s, "stat \"%s\" starts above its own max", name);
 
         // The engine names it would take, in the engine's order.
         int hits[2];
@@ -497,10 +497,10 @@ void Checker::statRules() {
         note(seen, s);
 
         // Filling: a positive max with no start starts full; without a max, at 0.
-        if (a.hasMax && a.maxNum > 0 && a.startNum < 0)
-            a.startNum = a.maxNum;
-        else if (!a.hasMax && a.startNum < 0)
-            a.startNum = 0;
+        if (a.hasMax() && a.maxNum() > 0 && a.startNum() < 0)
+            a.startNum() = a.maxNum();
+        else if (!a.hasMax() && a.startNum() < 0)
+            a.startNum() = 0;
     }
 }
 
@@ -508,7 +508,7 @@ void Checker::procRules() {
     for (Node* p : decls) {
         if (!p || p->kind != N_PROC) continue;
         NameSet seen(&pool), twice(&pool);
-        for (Str param : dd(p).params) {
+        for (Str param : dd(p).params()) {
             if (isEngineName(param))
                 err(p, "\"%s\" is a reserved identifier and cannot be a parameter of \"%s\"", param, p->name);
             if (lookup(stats, param))
@@ -528,7 +528,7 @@ void Checker::seriesAndFlags() {
         switch (d->kind) {
         case N_ROOM:
         case N_VEHICLE:
-            for (const NodeList* inner : {&dd(d).enemies, &dd(d).npcs})
+            for (const NodeList* inner : {&dd(d).enemies(), &dd(d).npcs()})
                 for (Node* n : *inner)
                     if (n && n->shaped)
                         err(n, "\"%s\" is a series, so it belongs at top level and is placed with `spawn`", n->name);
@@ -565,7 +565,7 @@ void Checker::roomRules() {
     for (Node* r : decls) {
         if (!r || r->kind != N_ROOM) continue;
         const Decl& a = dd(r);
-        Str hull = a.hullOf;
+        Str hull = a.hullOf();
         bool clone = laterClone(r);
         std::string shownName = shownRoom(r);
         if (!clone) {
@@ -593,16 +593,16 @@ void Checker::roomRules() {
                 }
             }
             NameSet listed(&pool);
-            for (Str it : a.itemNames)
+            for (Str it : a.itemNames())
                 if (!lookup(items, it) && listed.insert(it).second)
                     err(r, "room \"%s\" references undeclared item \"%s\"", shownName, it);
-            if (a.controls && !has(hull))
+            if (a.controls() && !has(hull))
                 err(r, "room \"%s\" is not inside a vehicle, so there is nothing for it to steer — \"controls:\" belongs to a room a hull declares", shownName);
-            if (a.seesOutIf && !has(hull))
+            if (a.seesOutIf() && !has(hull))
                 err(r, "room \"%s\" is not inside a vehicle, so there is nothing for it to see out of — \"sees out if\" belongs to a room a hull declares", shownName);
-            if (a.reachesOutIf && !has(hull))
+            if (a.reachesOutIf() && !has(hull))
                 err(r, "room \"%s\" is not inside a vehicle, so there is nothing for it to reach out of — \"reaches out if\" belongs to a room a hull declares", shownName);
-            if (a.reachesOutIf && !a.reachesOutElse)
+            if (a.reachesOutIf() && !a.reachesOutElse())
                 err(r, "room \"%s\" has \"reaches out if\" and no \"else\" — say what the player is told when they cannot reach out of it", shownName);
         }
         if (has(hull) && has(startName) && r->name == startName)
@@ -613,7 +613,7 @@ void Checker::roomRules() {
             if (!e || e->kind != N_EXIT || !plainTarget(e)) continue;
             Node* to = place(e->place());
             if (!to) continue;
-            Str toHull = dd(to).hullOf;
+            Str toHull = dd(to).hullOf();
             if (has(hull) && toHull != hull)
                 err(e, "room \"%s\" is inside vehicle \"%s\" and \"%s\" is not, so no way out leads from one to the other — the way off a hull is DISEMBARK",
                     shownName, shownVehicle(hull), e->place());
@@ -630,7 +630,7 @@ void Checker::peoplePlaced() {
     std::pmr::unordered_map<Str, const Node*> placedBy(&pool);
     auto visit = [&](const Node* holder, const char* word, Str holderName) {
         bool clone = laterClone(holder);
-        for (Str n : dd(holder).npcNames) {
+        for (Str n : dd(holder).npcNames()) {
             if (Node* series = lookup(npcSeries, n)) {
                 if (!clone)
                     err(holder, "\"%s\" is a series of %lld, so it is placed one member at a time with `spawn %s[i] in <room>`",
@@ -653,7 +653,7 @@ void Checker::peoplePlaced() {
 
 // ---- Items ----
 
-bool wearable(const Decl& a) { return a.weapon || a.armor; }
+bool wearable(const Decl& a) { return a.weapon() || a.armor(); }
 
 void Checker::itemRules() {
     // How often each item is named in the rooms' item lists and the containers' contains:
@@ -663,12 +663,12 @@ void Checker::itemRules() {
     for (Node* d : decls) {
         if (!d) continue;
         if (d->kind == N_ROOM) {
-            for (Str n : dd(d).itemNames) {
+            for (Str n : dd(d).itemNames()) {
                 placed[n]++;
                 firstRoom.emplace(n, d);
             }
         } else if (d->kind == N_ITEM) {
-            for (Str n : dd(d).contents) placed[n]++;
+            for (Str n : dd(d).contents()) placed[n]++;
         }
     }
     NodeMap firstContainer(&pool);
@@ -676,7 +676,7 @@ void Checker::itemRules() {
     auto holdsName = [&](const Node* container, Str name) {
         auto [it, fresh] = contentSets.try_emplace(container);
         if (fresh)
-            for (Str n : dd(container).contents) it->second.insert(n);
+            for (Str n : dd(container).contents()) it->second.insert(n);
         return it->second.count(name) > 0;
     };
 
@@ -686,44 +686,44 @@ void Checker::itemRules() {
         Str name = i->name;
         auto at = placed.find(name);
         long long times = at == placed.end() ? 0 : at->second;
-        bool holds = !a.contents.empty();
+        bool holds = !a.contents().empty();
         if (times > 1 && holds)
             err(i, "item \"%s\" is placed %lld times and is a container — a second one would have to hold the same things the first does",
                 name, times);
-        if (holds && a.count)
+        if (holds && a.count())
             err(i, "item \"%s\" is a container and declares \"count:\" — a second one would have to hold the same things the first does",
                 name);
-        if (a.count && a.count->kind == N_NUMBER && a.count->number < 0)
-            err(i, "item \"%s\" cannot start with %g of it", name, a.count->number);
-        if (!wearable(a) && a.equipsIf)
+        if (a.count() && a.count()->kind == N_NUMBER && a.count()->number < 0)
+            err(i, "item \"%s\" cannot start with %g of it", name, a.count()->number);
+        if (!wearable(a) && a.equipsIf())
             err(i, "item \"%s\" has \"%s if\" but is neither a weapon nor armor, so it can never be equipped", name, "equips");
-        else if (!wearable(a) && a.unequipsIf)
+        else if (!wearable(a) && a.unequipsIf())
             err(i, "item \"%s\" has \"%s if\" but is neither a weapon nor armor, so it can never be equipped", name, "unequips");
-        if (a.fixed && a.takesIf)
+        if (a.fixed() && a.takesIf())
             err(i, "item \"%s\" is fixed, so it can never be taken and \"takes if\" can never be asked — take the \"fixed:\" off, or the guard",
                 name);
-        if (!wearable(a) && a.onEquip)
+        if (!wearable(a) && a.onEquip())
             err(i, "item \"%s\" has \"on %s\" but is neither a weapon nor armor, so it can never be equipped", name, "equip");
-        else if (!wearable(a) && a.onUnequip)
+        else if (!wearable(a) && a.onUnequip())
             err(i, "item \"%s\" has \"on %s\" but is neither a weapon nor armor, so it can never be equipped", name, "unequip");
 
         // Named in several places: several of it exist, so it is counted.
-        if (times > 1 && !a.container && !a.count) {
+        if (times > 1 && !a.container() && !a.count()) {
             Node* one = node_new(N_NUMBER);
             one->number = 1;
             one->line = i->line;
             one->file = i->file;
-            a.count = one;
+            a.count() = one;
         }
-        if (a.count && !a.plural && a.title) {
-            if (a.title->kind == N_STRING) {
+        if (a.count() && !a.plural() && a.title()) {
+            if (a.title()->kind == N_STRING) {
                 std::string plural;
-                if (makePlural(a.title->text, plural)) {
+                if (makePlural(a.title()->text, plural)) {
                     Node* text = node_new(N_STRING);
                     text->text = keep(plural);
-                    text->line = a.title->line;
-                    text->file = a.title->file;
-                    a.plural = text;
+                    text->line = a.title()->line;
+                    text->file = a.title()->file;
+                    a.plural() = text;
                 }
             } else {
                 err(i, "item \"%s\" can be several and its title is worked out while the game runs, so the plural cannot be — give it a \"plural:\"",
@@ -732,7 +732,7 @@ void Checker::itemRules() {
         }
 
         NameSet listed(&pool);
-        for (Str c : a.contents) {
+        for (Str c : a.contents()) {
             if (!listed.insert(c).second) continue;
             Node* inner = lookup(items, c);
             if (!inner) {
@@ -773,7 +773,7 @@ void Checker::verbRules() {
     for (Node* v : decls) {
         if (!v || v->kind != N_VERB) continue;
         std::vector<Str> own{v->name};
-        for (Str w : dd(v).words) own.push_back(w);
+        for (Str w : dd(v).words()) own.push_back(w);
         for (Str w : own) {
             if (w == "quit" || w == "exit")
                 err(v, "\"%s\" leaves the program rather than the story, so a verb of that name would never run — there is always a way to stop playing", w);

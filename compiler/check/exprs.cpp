@@ -376,7 +376,7 @@ void needProc(CheckCtx& ctx, Node* call) {
     if (!proc) {
         undeclaredErr(call, "proc", f);
     } else {
-        size_t want = proc->decl() ? proc->decl()->params.size() : 0;
+        size_t want = proc->decl() ? proc->decl()->params().size() : 0;
         size_t got = call->items.size();
         if (want != got)
             semErr(call, "\"%s\" takes %d argument%s, but %d %s given", f, static_cast<int>(want), want == 1 ? "" : "s",
@@ -668,7 +668,7 @@ void checkCastPlace(CheckCtx& ctx, Node* node, Str place, bool forPeople, bool c
         if (v->shaped) {
             semErr(node, "\"%s\" is a series of %d, and a place has to be one of them — put them in the room and drive it, or name the hull that is standing there",
                    place, static_cast<int>(v->len()));
-        } else if (forPeople && v->decl() && (!v->decl()->entry.empty() || !v->decl()->rooms.empty())) {
+        } else if (forPeople && v->decl() && (!v->decl()->entry().empty() || !v->decl()->rooms().empty())) {
             semErr(node, "vehicle \"%s\" declares rooms of its own, so somebody \"in the ship\" is in no particular part of her — name one of her rooms",
                    place);
         }

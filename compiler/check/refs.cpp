@@ -204,7 +204,7 @@ void checkThingRef(CheckCtx& ctx, Node* node, int kind) {
 void checkEquippable(CheckCtx& ctx, const Node* node) {
     if (node->b || node->dynName()) return;
     if (Node* it = ctx.find(N_ITEM, node->name))
-        if (!it->D().weapon && !it->D().armor)
+        if (!it->D().weapon() && !it->D().armor())
             semErr(node, "item \"%s\" is neither a weapon nor armor, so it can never be equipped", node->name);
 }
 
@@ -297,7 +297,7 @@ void needFlag(CheckCtx& ctx, Node* node) {
     if (ctx.find(N_STAT, x)) return;
     if (x.size() > 3 && x.substr(0, 3) == "max") {
         if (Node* stat = ctx.find(N_STAT, x.substr(3))) {
-            if (!stat->D().hasMax)
+            if (!stat->D().hasMax())
                 semErr(node, "\"%s\" has no maximum, so there is no \"%s\" to read — give it a \"max:\" if it should have a ceiling",
                        stat->name, x);
             return;
@@ -438,8 +438,8 @@ void buildContext(CheckCtx& ctx) {
         case N_ROOM:
         case N_VEHICLE:
             if (d->decl()) {
-                addNames(ctx.enemyNames, d->decl()->enemies);
-                addNames(ctx.npcNames, d->decl()->npcs);
+                addNames(ctx.enemyNames, d->decl()->enemies());
+                addNames(ctx.npcNames, d->decl()->npcs());
             }
             break;
         case N_NPC:
@@ -490,39 +490,39 @@ void checkDescWhen(CheckCtx& ctx, NodeList& list, bool textFirst) {
 
 void checkEnemyDecl(CheckCtx& ctx, Node* e) {
     Decl& d = e->D();
-    chk(ctx, d.title);
-    chk(ctx, d.examine);
-    chk(ctx, d.ambush);
-    chkList(ctx, d.aliases);
-    chk(ctx, d.retaliates);
-    chk(ctx, d.hostile);
-    chk(ctx, d.hp);
-    chk(ctx, d.attack);
-    chk(ctx, d.defense);
-    checkBlock(ctx, d.onDefeat);
+    chk(ctx, d.title());
+    chk(ctx, d.examine());
+    chk(ctx, d.ambush());
+    chkList(ctx, d.aliases());
+    chk(ctx, d.retaliates());
+    chk(ctx, d.hostile());
+    chk(ctx, d.hp());
+    chk(ctx, d.attack());
+    chk(ctx, d.defense());
+    checkBlock(ctx, d.onDefeat());
     ctx.attackDepth++;
-    checkBlock(ctx, d.onAttack);
+    checkBlock(ctx, d.onAttack());
     ctx.attackDepth--;
-    checkBlock(ctx, d.onTurn);
+    checkBlock(ctx, d.onTurn());
 }
 
 void checkCast(CheckCtx& ctx, Decl& d) {
-    for (Node* n : d.npcs)
+    for (Node* n : d.npcs())
         if (n && !n->shaped) checkNpc(ctx, n);
-    for (Node* e : d.enemies)
+    for (Node* e : d.enemies())
         if (e && !e->shaped) checkEnemyDecl(ctx, e);
 }
 
 void checkRoom(CheckCtx& ctx, Node* r) {
     Decl& d = r->D();
-    chk(ctx, d.title);
-    chk(ctx, d.description);
-    chk(ctx, d.darkIf);
-    checkDescWhen(ctx, d.whenTexts, false);
+    chk(ctx, d.title());
+    chk(ctx, d.description());
+    chk(ctx, d.darkIf());
+    checkDescWhen(ctx, d.whenTexts(), false);
     // Checked too, so that the names in them resolve and their rewrites are made.
-    chk(ctx, d.seesOutIf);
-    chk(ctx, d.reachesOutIf);
-    chk(ctx, d.reachesOutElse);
+    chk(ctx, d.seesOutIf());
+    chk(ctx, d.reachesOutIf());
+    chk(ctx, d.reachesOutElse());
     for (Node* x : r->items) {
         if (!x || x->kind != N_EXIT) continue;
         chk(ctx, x->a);
@@ -536,73 +536,75 @@ void checkRoom(CheckCtx& ctx, Node* r) {
         checkBlock(ctx, x->d());
     }
     checkCast(ctx, d);
-    checkBlock(ctx, d.onEnter);
-    checkBlock(ctx, d.onExit);
-    checkBlock(ctx, d.onTurn);
+    checkBlock(ctx, d.onEnter());
+    checkBlock(ctx, d.onExit());
+    checkBlock(ctx, d.onTurn());
 }
 
 void checkQuestion(CheckCtx& ctx, Node* q) {
     Decl& d = q->D();
-    chk(ctx, d.title);
-    chk(ctx, d.description);
-    checkBlock(ctx, d.onEnter);
+    chk(ctx, d.title());
+    chk(ctx, d.description());
+    checkBlock(ctx, d.onEnter());
     ctx.answerDepth++;
-    checkBlock(ctx, d.onAnswer);
+    checkBlock(ctx, d.onAnswer());
     ctx.answerDepth--;
-    checkBlock(ctx, d.onExit);
-    if (!d.onAnswer)
+    checkBlock(ctx, d.onExit());
+    if (!d.onAnswer())
         semErr(q, "question \"%s\" has no \"on answer\", so nothing reads what the player types and nothing can send them anywhere else",
                q->name);
 }
 
 void checkItem(CheckCtx& ctx, Node* it) {
     Decl& d = it->D();
-    for (Node* e : {d.title, d.count, d.plural, d.uses, d.empty, d.damage, d.defense, d.takesIf, d.takesElse,
-                    d.dropsIf, d.dropsElse, d.equipsIf, d.equipsElse, d.unequipsIf, d.unequipsElse, d.opensIf,
-                    d.opensElse})
+    const Decl& cd = d;
+    for (Node* e : {cd.title(), cd.count(), cd.plural(), cd.uses(), cd.empty(), cd.damage(), cd.defense(), cd.takesIf(), cd.takesElse(),
+                    cd.dropsIf(), cd.dropsElse(), cd.equipsIf(), cd.equipsElse(), cd.unequipsIf(), cd.unequipsElse(), cd.opensIf(),
+                    cd.opensElse()})
         chk(ctx, e);
-    chkList(ctx, d.aliases);
-    chk(ctx, d.examine);
-    chk(ctx, d.text);
-    for (Node* b : {d.onTake, d.onDrop, d.onUse, d.onOpen, d.onClose, d.onRead, d.onSearch, d.onTurn, d.onEquip,
-                    d.onUnequip})
+    chkList(ctx, d.aliases());
+    chk(ctx, d.examine());
+    chk(ctx, d.text());
+    for (Node* b : {cd.onTake(), cd.onDrop(), cd.onUse(), cd.onOpen(), cd.onClose(), cd.onRead(), cd.onSearch(), cd.onTurn(), cd.onEquip(),
+                    cd.onUnequip()})
         checkBlock(ctx, b);
-    if (d.uses && !d.empty)
+    if (d.uses() && !d.empty())
         semErr(it, "item \"%s\" has \"uses:\" but no \"empty:\" — give it the words it says when there is nothing left in it",
                it->name);
-    if (d.empty && !d.uses)
+    if (d.empty() && !d.uses())
         semErr(it, "item \"%s\" has \"empty:\" but no \"uses:\" — there is nothing for it to run out of", it->name);
 }
 
 void checkVehicle(CheckCtx& ctx, Node* v) {
     Decl& d = v->D();
-    chk(ctx, d.title);
-    chk(ctx, d.description);
-    chk(ctx, d.examine);
-    checkDescWhen(ctx, d.whenTexts, true);
-    chkList(ctx, d.aliases);
-    for (Node* e : {d.boardsIf, d.boardsElse, d.movesIf, d.movesElse, d.reachesOutIf, d.reachesOutElse, d.sealedIf,
-                    d.bareIf})
+    const Decl& cd = d;
+    chk(ctx, d.title());
+    chk(ctx, d.description());
+    chk(ctx, d.examine());
+    checkDescWhen(ctx, d.whenTexts(), true);
+    chkList(ctx, d.aliases());
+    for (Node* e : {cd.boardsIf(), cd.boardsElse(), cd.movesIf(), cd.movesElse(), cd.reachesOutIf(), cd.reachesOutElse(), cd.sealedIf(),
+                    cd.bareIf()})
         chk(ctx, e);
-    chkList(ctx, d.disembarkWords);
+    chkList(ctx, d.disembarkWords());
     // Checked too, so that the names in them resolve and their rewrites are made.
-    chkList(ctx, d.steerWords);
-    for (Str name : d.itemNames)
+    chkList(ctx, d.steerWords());
+    for (Str name : d.itemNames())
         if (!isItemName(ctx, name))
             semErr(v, "vehicle \"%s\" holds \"%s\", which is not a declared item", v->name, name);
     checkCast(ctx, d);
-    checkBlock(ctx, d.onEnter);
-    checkBlock(ctx, d.onExit);
-    checkBlock(ctx, d.onTurn);
-    checkBlock(ctx, d.onArrive);
+    checkBlock(ctx, d.onEnter());
+    checkBlock(ctx, d.onExit());
+    checkBlock(ctx, d.onTurn());
+    checkBlock(ctx, d.onArrive());
 }
 
 void checkProc(CheckCtx& ctx, Node* p) {
     Decl& d = p->D();
-    ctx.params = d.params;
-    ctx.paramTypes = d.paramRecords;
+    ctx.params = d.params();
+    ctx.paramTypes = d.paramRecords();
     ctx.paramIndex.clear();
-    for (size_t i = 0; i < d.params.size(); i++) ctx.paramIndex.emplace(d.params[i], static_cast<int>(i));
+    for (size_t i = 0; i < d.params().size(); i++) ctx.paramIndex.emplace(d.params()[i], static_cast<int>(i));
     ctx.inProc = true;
     checkStmtList(ctx, p->items);
     ctx.inProc = false;
@@ -624,7 +626,7 @@ void checkDecl(CheckCtx& ctx, Node* n) {
         if (!n->shaped) checkEnemyDecl(ctx, n);
         break;
     case N_STAT: {
-        Node* label = n->D().label;
+        Node* label = n->D().label();
         chk(ctx, label);
         if (label && label->kind == N_STRING && label->text.empty())
             semErr(n, "stat \"%s\" has an empty label — a label is what STATUS heads the number with, so leave it off entirely to keep the stat off the line",
@@ -636,16 +638,16 @@ void checkDecl(CheckCtx& ctx, Node* n) {
         if (!ctx.find(N_SCENE, n->name)) undeclaredErr(n, "scene", n->name);
         break;
     case N_VERB:
-        chk(ctx, n->D().free);
+        chk(ctx, n->D().free());
         checkStmtList(ctx, n->items);
         break;
     case N_ON_DEATH:
     case N_ON_TURN: checkStmtList(ctx, n->items); break;
     case N_PROC: checkProc(ctx, n); break;
     case N_REGION:
-        checkBlock(ctx, n->D().onEnter);
-        checkBlock(ctx, n->D().onExit);
-        checkBlock(ctx, n->D().onTurn);
+        checkBlock(ctx, n->D().onEnter());
+        checkBlock(ctx, n->D().onExit());
+        checkBlock(ctx, n->D().onTurn());
         break;
     case N_VEHICLE:
         if (!n->shaped) checkVehicle(ctx, n);
@@ -669,19 +671,19 @@ void checkBlock(CheckCtx& ctx, Node* block) {
 
 void checkNpc(CheckCtx& ctx, Node* npc) {
     Decl& d = npc->D();
-    chk(ctx, d.title);
-    chkList(ctx, d.aliases);
-    chk(ctx, d.dialogue);
-    chk(ctx, d.examine);
-    checkBlock(ctx, d.onTalk);
-    for (Node* t : d.topics) {
+    chk(ctx, d.title());
+    chkList(ctx, d.aliases());
+    chk(ctx, d.dialogue());
+    chk(ctx, d.examine());
+    checkBlock(ctx, d.onTalk());
+    for (Node* t : d.topics()) {
         if (!t) continue;
         if (t->a && !t->truth)
             semErr(t, "`when` on a topic only means something with `suggest` — it gates the suggestion, not the answer");
         chk(ctx, t->a);
         checkBlock(ctx, t);
     }
-    checkBlock(ctx, d.otherwise);
+    checkBlock(ctx, d.otherwise());
 }
 
 int checkReferences(Node* program) {

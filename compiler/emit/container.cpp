@@ -132,20 +132,20 @@ uint32_t featureWord(const Out& out, const CollectedGame& game) {
     uint32_t f = 0;
     for (const Node* item : game.items) {
         const Decl& d = declOf(item);
-        if (!d.fixed) f |= FEAT_TAKE;
-        if (d.onUse) f |= FEAT_USE;
-        if (d.onOpen || d.onClose) f |= FEAT_OPEN;
-        if (d.text || d.onRead) f |= FEAT_READ;
-        if (d.onSearch) f |= FEAT_SEARCH;
-        if (d.container) f |= FEAT_CONTAINER;
-        if (d.weapon || d.armor) f |= FEAT_EQUIP;
-        if (d.weapon) f |= FEAT_WEAPON;
-        if (d.armor) f |= FEAT_ARMOR;
+        if (!d.fixed()) f |= FEAT_TAKE;
+        if (d.onUse()) f |= FEAT_USE;
+        if (d.onOpen() || d.onClose()) f |= FEAT_OPEN;
+        if (d.text() || d.onRead()) f |= FEAT_READ;
+        if (d.onSearch()) f |= FEAT_SEARCH;
+        if (d.container()) f |= FEAT_CONTAINER;
+        if (d.weapon() || d.armor()) f |= FEAT_EQUIP;
+        if (d.weapon()) f |= FEAT_WEAPON;
+        if (d.armor()) f |= FEAT_ARMOR;
     }
 
     auto anySuggest = [](const NodeList& npcs) {
         for (const Node* npc : npcs)
-            for (const Node* topic : declOf(npc).topics)
+            for (const Node* topic : declOf(npc).topics())
                 if (topic->truth) return true;
         return false;
     };
@@ -156,9 +156,9 @@ uint32_t featureWord(const Out& out, const CollectedGame& game) {
     // Rooms (questions included) and vehicles can hold people and creatures.
     auto scanHolder = [&](const Node* holder) {
         const Decl& d = declOf(holder);
-        if (!d.npcs.empty() || !d.npcNames.empty()) f |= FEAT_PEOPLE;
-        if (!d.enemies.empty()) f |= FEAT_ENEMIES;
-        if (anySuggest(d.npcs)) f |= FEAT_SUGGEST;
+        if (!d.npcs().empty() || !d.npcNames().empty()) f |= FEAT_PEOPLE;
+        if (!d.enemies().empty()) f |= FEAT_ENEMIES;
+        if (anySuggest(d.npcs())) f |= FEAT_SUGGEST;
     };
     for (const Node* place : game.places) {
         scanHolder(place);
@@ -167,7 +167,7 @@ uint32_t featureWord(const Out& out, const CollectedGame& game) {
     for (const Node* vehicle : game.vehicles) scanHolder(vehicle);
 
     if ((f & FEAT_ENEMIES) || out.sawHpChange) f |= FEAT_HP;
-    if (out.sawScoreWrite || (game.player && declOf(game.player).hasScore)) f |= FEAT_SCORE;
+    if (out.sawScoreWrite || (game.player && declOf(game.player).hasScore())) f |= FEAT_SCORE;
     if (!anyExit) f |= FEAT_NO_EXITS;
     if (game.hideTurns) f |= FEAT_HIDE_TURNS;
     if (game.hideHp) f |= FEAT_HIDE_HP;

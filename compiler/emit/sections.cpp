@@ -115,7 +115,7 @@ void bcExits(Out& out, const Node* place) {
 void bcTopics(Out& out, const NodeList& topics, const Node* npc) {
     bcCount(out, topics.size(), npc, "person", "topics", nullptr);
     for (const Node* topic : topics) {
-        bcRefList(out, declOf(topic).words, topic, "topic", "words");
+        bcRefList(out, declOf(topic).words(), topic, "topic", "words");
         bcStmts(out, topic->items);
         bb_u8(out.buf, topic->truth ? 1 : 0);
         bcExpr(out, topic->a);
@@ -126,18 +126,18 @@ void bcTopics(Out& out, const NodeList& topics, const Node* npc) {
 // declaration and `d` its attributes.
 #define WRITE_FIELD(kind, field, counted) WRITE_##kind(field, counted)
 #define WRITE_NAME(field, counted) bcRef(out, node->field);
-#define WRITE_REF(field, counted) bcRef(out, d.field);
-#define WRITE_BYTE(field, counted) bb_u8(out.buf, d.field ? 1 : 0);
-#define WRITE_EXPR(field, counted) bcExpr(out, d.field);
-#define WRITE_EXPRS(field, counted) bcExprList(out, d.field, node, kindWord(node), counted);
-#define WRITE_REFS(field, counted) bcRefList(out, d.field, node, kindWord(node), counted);
-#define WRITE_BLOCK(field, counted) bcBlockOrNull(out, d.field);
-#define WRITE_WHEN(field, counted) bcWhenTexts(out, d.field, node);
-#define WRITE_ITEMS(field, counted) bcItemNames(out, d.field, node);
-#define WRITE_NPCS(field, counted) bcNpcs(out, d.field, node);
-#define WRITE_ENEMIES(field, counted) bcEnemies(out, d.field, node);
+#define WRITE_REF(field, counted) bcRef(out, d.field());
+#define WRITE_BYTE(field, counted) bb_u8(out.buf, d.field() ? 1 : 0);
+#define WRITE_EXPR(field, counted) bcExpr(out, d.field());
+#define WRITE_EXPRS(field, counted) bcExprList(out, d.field(), node, kindWord(node), counted);
+#define WRITE_REFS(field, counted) bcRefList(out, d.field(), node, kindWord(node), counted);
+#define WRITE_BLOCK(field, counted) bcBlockOrNull(out, d.field());
+#define WRITE_WHEN(field, counted) bcWhenTexts(out, d.field(), node);
+#define WRITE_ITEMS(field, counted) bcItemNames(out, d.field(), node);
+#define WRITE_NPCS(field, counted) bcNpcs(out, d.field(), node);
+#define WRITE_ENEMIES(field, counted) bcEnemies(out, d.field(), node);
 #define WRITE_EXITS(field, counted) bcExits(out, node);
-#define WRITE_TOPICS(field, counted) bcTopics(out, d.field, node);
+#define WRITE_TOPICS(field, counted) bcTopics(out, d.field(), node);
 // Item fields are written only when their bit is set; a FLAG bit has no data.
 #define WRITE_ITEM_FIELD(bit, kind, field, counted) \
     if (flags & (bit)) {                            \
@@ -147,10 +147,10 @@ void bcTopics(Out& out, const NodeList& topics, const Node* npc) {
 #define WRITE_ITEM_EXPR(field, counted) WRITE_EXPR(field, counted)
 #define WRITE_ITEM_EXPRS(field, counted) WRITE_EXPRS(field, counted)
 #define WRITE_ITEM_REFS(field, counted) WRITE_REFS(field, counted)
-#define WRITE_ITEM_STMTS(field, counted) bcStmts(out, d.field->items);
+#define WRITE_ITEM_STMTS(field, counted) bcStmts(out, d.field()->items);
 #define WRITE_ITEM_RULE(field, counted) \
-    bcExpr(out, d.field##If);           \
-    bcExpr(out, d.field##Else);
+    bcExpr(out, d.field##If());         \
+    bcExpr(out, d.field##Else());
 
 void bcPlace(Out& out, const Node* node) {
     out.at = node;
@@ -169,7 +169,7 @@ void bcItem(Out& out, const Node* node) {
     out.at = node;
     const Decl& d = declOf(node);
     bcRef(out, node->name);
-    bcExpr(out, d.title);
+    bcExpr(out, d.title());
     uint32_t flags = itemFlagWord(node);
     bb_varint(out.buf, flags);
     QUELTA_ITEM_FIELDS(WRITE_ITEM_FIELD)
@@ -241,38 +241,38 @@ void bcGroups(Out& out, const Node* program) {
 uint32_t itemFlagWord(const Node* item) {
     const Decl& d = declOf(item);
     uint32_t f = 0;
-    if (!d.aliases.empty()) f |= IF_ALIASES;
-    if (d.examine) f |= IF_EXAMINE;
-    if (d.fixed) f |= IF_FIXED;
-    if (d.weapon) f |= IF_WEAPON;
-    if (d.damage) f |= IF_DAMAGE;
-    if (d.armor) f |= IF_ARMOR;
-    if (d.defense) f |= IF_DEFENSE;
-    if (d.onTake) f |= IF_ON_TAKE;
-    if (d.onDrop) f |= IF_ON_DROP;
-    if (d.onUse) f |= IF_ON_USE;
-    if (d.open) f |= IF_OPEN;
-    if (d.text) f |= IF_TEXT;
-    if (d.onOpen) f |= IF_ON_OPEN;
-    if (d.onClose) f |= IF_ON_CLOSE;
-    if (d.onRead) f |= IF_ON_READ;
-    if (d.onSearch) f |= IF_ON_SEARCH;
-    if (d.container) f |= IF_CONTAINER;
-    if (d.container && !d.contents.empty()) f |= IF_CONTENTS;
-    if (d.opensIf) f |= IF_OPENS_IF;
-    if (d.opensElse) f |= IF_OPENS_ELSE;
-    if (d.onTurn) f |= IF_ON_TURN;
-    if (d.count) f |= IF_COUNT;
-    if (d.plural) f |= IF_PLURAL;
-    if (d.uses) f |= IF_USES;
-    if (d.empty) f |= IF_EMPTY;
-    if (d.onEquip) f |= IF_ON_EQUIP;
-    if (d.onUnequip) f |= IF_ON_UNEQUIP;
-    if (d.openWritten || d.opensIf || d.onOpen || d.onClose) f |= IF_OPENABLE;
-    if (d.takesIf) f |= IF_TAKES_IF;
-    if (d.dropsIf) f |= IF_DROPS_IF;
-    if (d.equipsIf) f |= IF_EQUIPS_IF;
-    if (d.unequipsIf) f |= IF_UNEQUIPS_IF;
+    if (!d.aliases().empty()) f |= IF_ALIASES;
+    if (d.examine()) f |= IF_EXAMINE;
+    if (d.fixed()) f |= IF_FIXED;
+    if (d.weapon()) f |= IF_WEAPON;
+    if (d.damage()) f |= IF_DAMAGE;
+    if (d.armor()) f |= IF_ARMOR;
+    if (d.defense()) f |= IF_DEFENSE;
+    if (d.onTake()) f |= IF_ON_TAKE;
+    if (d.onDrop()) f |= IF_ON_DROP;
+    if (d.onUse()) f |= IF_ON_USE;
+    if (d.open()) f |= IF_OPEN;
+    if (d.text()) f |= IF_TEXT;
+    if (d.onOpen()) f |= IF_ON_OPEN;
+    if (d.onClose()) f |= IF_ON_CLOSE;
+    if (d.onRead()) f |= IF_ON_READ;
+    if (d.onSearch()) f |= IF_ON_SEARCH;
+    if (d.container()) f |= IF_CONTAINER;
+    if (d.container() && !d.contents().empty()) f |= IF_CONTENTS;
+    if (d.opensIf()) f |= IF_OPENS_IF;
+    if (d.opensElse()) f |= IF_OPENS_ELSE;
+    if (d.onTurn()) f |= IF_ON_TURN;
+    if (d.count()) f |= IF_COUNT;
+    if (d.plural()) f |= IF_PLURAL;
+    if (d.uses()) f |= IF_USES;
+    if (d.empty()) f |= IF_EMPTY;
+    if (d.onEquip()) f |= IF_ON_EQUIP;
+    if (d.onUnequip()) f |= IF_ON_UNEQUIP;
+    if (d.openWritten() || d.opensIf() || d.onOpen() || d.onClose()) f |= IF_OPENABLE;
+    if (d.takesIf()) f |= IF_TAKES_IF;
+    if (d.dropsIf()) f |= IF_DROPS_IF;
+    if (d.equipsIf()) f |= IF_EQUIPS_IF;
+    if (d.unequipsIf()) f |= IF_UNEQUIPS_IF;
     return f;
 }
 
@@ -364,7 +364,7 @@ std::vector<bool> verbsUsingOther(const NodeList& verbs, const NodeList& procs) 
     for (const Node* verb : verbs) {
         CodeScan scan;
         std::vector<const Node*> roots(verb->items.begin(), verb->items.end());
-        roots.push_back(declOf(verb).free);
+        roots.push_back(declOf(verb).free());
         scanCode(std::move(roots), scan);
         bool uses = scan.readsOther;
         for (Str callee : scan.calls)
@@ -383,15 +383,15 @@ void writePlayer(Out& out, const CollectedGame& game) {
         return;
     }
     const Decl& d = declOf(game.player);
-    double hp = d.hpNum, maxhp = d.maxhpNum;
-    if (d.hasHp && !d.hasMaxhp) maxhp = hp;
-    if (!d.hasHp && d.hasMaxhp) hp = maxhp;
-    if (!d.hasHp && !d.hasMaxhp) hp = maxhp = 20;
+    double hp = d.hpNum(), maxhp = d.maxhpNum();
+    if (d.hasHp() && !d.hasMaxhp()) maxhp = hp;
+    if (!d.hasHp() && d.hasMaxhp()) hp = maxhp;
+    if (!d.hasHp() && !d.hasMaxhp()) hp = maxhp = 20;
     bb_u8(b, 1);
     bb_real(b, hp);
     bb_real(b, maxhp);
-    bb_real(b, d.attackNum);
-    bb_real(b, d.defenseNum);
+    bb_real(b, d.attackNum());
+    bb_real(b, d.defenseNum());
 }
 
 void writeVerbs(Out& out, const CollectedGame& game) {
@@ -402,9 +402,9 @@ void writeVerbs(Out& out, const CollectedGame& game) {
         const Decl& d = declOf(verb);
         out.at = verb;
         bcRef(out, verb->name);
-        bcRefList(out, d.words, verb, "verb", "aliases");
+        bcRefList(out, d.words(), verb, "verb", "aliases");
         bb_u8(out.buf, usesOther[i] ? 1 : 0);
-        bcExpr(out, d.free);
+        bcExpr(out, d.free());
         bcStmts(out, verb->items);
     }
 }
@@ -415,12 +415,12 @@ void writeStats(Out& out, const CollectedGame& game) {
     for (const Node* stat : game.stats) {
         out.at = stat;
         const Decl& d = declOf(stat);
-        double max = d.hasMax ? d.maxNum : 0;
-        double start = d.startNum >= 0 ? d.startNum : (d.hasMax && d.maxNum > 0 ? d.maxNum : 0);
+        double max = d.hasMax() ? d.maxNum() : 0;
+        double start = d.startNum() >= 0 ? d.startNum() : (d.hasMax() && d.maxNum() > 0 ? d.maxNum() : 0);
         bcRef(out, stat->name);
         bb_real(out.buf, max);
         bb_real(out.buf, start);
-        bcExpr(out, d.label);
+        bcExpr(out, d.label());
     }
 }
 
@@ -466,7 +466,7 @@ void writeSection(Out& out, Section section, const CollectedGame& game, const No
         for (const Node* proc : game.procs) {
             out.at = proc;
             bcRef(out, proc->name);
-            bcRefList(out, declOf(proc).params, proc, "proc", "parameters");
+            bcRefList(out, declOf(proc).params(), proc, "proc", "parameters");
             bcStmts(out, proc->items);
         }
         return;
@@ -494,11 +494,11 @@ void writeSection(Out& out, Section section, const CollectedGame& game, const No
         for (const Node* item : game.items) bcItem(out, item);
         return;
     case Section::SCORE:
-        if (game.player && declOf(game.player).hasScore) {
+        if (game.player && declOf(game.player).hasScore()) {
             const Decl& d = declOf(game.player);
             bb_u8(b, 1);
-            bb_real(b, d.scoreNum);
-            bb_real(b, d.maxscoreNum);
+            bb_real(b, d.scoreNum());
+            bb_real(b, d.maxscoreNum());
         } else {
             bb_u8(b, 0);
         }
@@ -514,9 +514,9 @@ void writeSection(Out& out, Section section, const CollectedGame& game, const No
             bcRef(out, region->name);
             bcCount(out, region->items.size(), region, "region", "rooms", nullptr);
             for (const Node* room : region->items) bcRef(out, room->name);
-            bcBlockOrNull(out, d.onEnter);
-            bcBlockOrNull(out, d.onExit);
-            bcBlockOrNull(out, d.onTurn);
+            bcBlockOrNull(out, d.onEnter());
+            bcBlockOrNull(out, d.onExit());
+            bcBlockOrNull(out, d.onTurn());
         }
         return;
     case Section::VEHICLES:

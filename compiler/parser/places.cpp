@@ -25,7 +25,7 @@ bool field(const char* word) {
 
 struct EventSlot {
     const char* word;
-    Node* Decl::*slot;
+    DeclAttr slot;
 };
 
 // "on <event> { ... }", stored in the slot for its event. An event that is not among the
@@ -35,7 +35,7 @@ void parseEventInto(Decl& d, std::initializer_list<EventSlot> slots, const char*
     OnBlock ob = parseAnyOnBlock();
     for (const EventSlot& s : slots) {
         if (ob.event == s.word) {
-            d.*(s.slot) = ob.block;
+            d.setNode(s.slot, ob.block);
             return;
         }
     }
@@ -53,16 +53,16 @@ void parseSeriesLength(Node* n) {
 
 // The title expression and the "{" that opens the body.
 void parseTitleAndOpen(Node* n) {
-    n->D().title = parseExpr();
+    n->D().title() = parseExpr();
     expectVal("{");
 }
 
 // "if <c>" and an optional "else <text>" after a guard word (already consumed).
-void parseGuard(Node*& cond, Node*& refusal, const char* label, const char* kindWord, Str owner) {
-    cond = parseExpr();
+void parseGuard(Decl& d, DeclAttr cond, DeclAttr refusal, const char* label, const char* kindWord, Str owner) {
+    d.setNode(cond, parseExpr());
     if (is("else")) {
         advance();
-        refusal = parseProse(label, kindWord, owner);
+        d.setNode(refusal, parseProse(label, kindWord, owner));
     }
 }
 
@@ -76,12 +76,12 @@ void parseDescriptionLine(Node* owner, const char* kindWord) {
         w->a = parseExpr();
         expectVal(":");
         w->b = parseExpr();
-        d.whenTexts.push_back(w);
+        d.whenTexts().push_back(w);
         return;
     }
     advance();
     expectVal(":");
-    d.description = parseProse("description:", kindWord, owner->name);
+    d.description() = parseProse("description:", kindWord, owner->name);
 }
 
 // "npc ..." inside a room or a vehicle: a person declared here, or one placed by name.
@@ -94,16 +94,16 @@ void parseHeldNpc(Node* holder) {
         Node* npc = declNodeAt(N_NPC, kw);
         npc->name = name;
         parseNpcBody(npc);
-        holder->D().npcs.push_back(npc);
+        holder->D().npcs().push_back(npc);
     } else {
-        holder->D().npcNames.push_back(name);
+        holder->D().npcNames().push_back(name);
     }
 }
 
 // "item <name>" inside a room or a vehicle.
 void parseHeldItem(Node* holder) {
     advance();
-    holder->D().itemNames.push_back(expectIdent());
+    holder->D().itemNames().push_back(expectIdent());
 }
 
 Node* parseExit() {
@@ -148,7 +148,7 @@ void parseParkedVehicle(Node* room) {
     Node* v = declNodeAt(N_VEHICLE, kw);
     v->name = name;
     parseVehicleRest(v);
-    room->D().vehicles.push_back(v);
+    room->D().vehicles().push_back(v);
 }
 
 void parseRoomLine(Node* r) {
@@ -159,9 +159,9 @@ void parseRoomLine(Node* r) {
         advance();
         expectVal(":");
         if (is("true"))
-            d.controls = true;
+            d.controls() = true;
         else if (is("false"))
-            d.controls = false;
+            d.controls() = false;
         else
             perr("\"controls:\" takes true or false");
         advance();
@@ -169,16 +169,16 @@ void parseRoomLine(Node* r) {
         advance();
         expectVal("out");
         expectVal("if");
-        d.seesOutIf = parseExpr();
+        d.seesOutIf() = parseExpr();
     } else if (is("reaches")) {
         advance();
         expectVal("out");
         expectVal("if");
-        parseGuard(d.reachesOutIf, d.reachesOutElse, "reaches out if ... else", "room", r->name);
+        parseGuard(d, A_reachesOutIf, A_reachesOutElse, "reaches out if ... else", "room", r->name);
     } else if (is("dark")) {
         advance();
         expectVal("if");
-        d.darkIf = parseExpr();
+        d.darkIf() = parseExpr();
     } else if (is("exit")) {
         r->items.push_back(parseExit());
     } else if (is("item")) {
@@ -188,9 +188,9 @@ void parseRoomLine(Node* r) {
     } else if (is("vehicle")) {
         parseParkedVehicle(r);
     } else if (is("enemy")) {
-        d.enemies.push_back(parseEnemy());
+        d.enemies().push_back(parseEnemy());
     } else if (is("on")) {
-        parseEventInto(d, {{"enter", &Decl::onEnter}, {"exit", &Decl::onExit}, {"turn", &Decl::onTurn}},
+        parseEventInto(d, {{"enter", A_onEnter}, {"exit", A_onExit}, {"turn", A_onTurn}},
                        "\"on %s\" is not valid on a room");
     } else if (is("steers")) {
         perr("\"steers:\" is \"controls:\" now -- one letter from the vehicle's \"steer:\" words and "
@@ -210,9 +210,9 @@ void parseQuestionLine(Node* q) {
     if (is("description")) {
         advance();
         expectVal(":");
-        d.description = parseProse("description:", "question", q->name);
+        d.description() = parseProse("description:", "question", q->name);
     } else if (is("on")) {
-        parseEventInto(d, {{"enter", &Decl::onEnter}, {"answer", &Decl::onAnswer}, {"exit", &Decl::onExit}},
+        parseEventInto(d, {{"enter", A_onEnter}, {"answer", A_onAnswer}, {"exit", A_onExit}},
                        "\"on %s\" is not valid on a question (it has \"on enter\", \"on answer\" and "
                        "\"on exit\")");
     } else if (is("exit")) {
@@ -230,16 +230,16 @@ void parseQuestionLine(Node* q) {
 // The guard lines of an item: "<word> if <c>", optionally "else <text>".
 struct ItemGuard {
     const char* word;
-    Node* Decl::*cond;
-    Node* Decl::*refusal;
+    DeclAttr cond;
+    DeclAttr refusal;
     const char* label;
 };
 constexpr ItemGuard kItemGuards[] = {
-    {"opens", &Decl::opensIf, &Decl::opensElse, "opens if ... else"},
-    {"takes", &Decl::takesIf, &Decl::takesElse, "takes if ... else"},
-    {"drops", &Decl::dropsIf, &Decl::dropsElse, "drops if ... else"},
-    {"equips", &Decl::equipsIf, &Decl::equipsElse, "equips if ... else"},
-    {"unequips", &Decl::unequipsIf, &Decl::unequipsElse, "unequips if ... else"},
+    {"opens", A_opensIf, A_opensElse, "opens if ... else"},
+    {"takes", A_takesIf, A_takesElse, "takes if ... else"},
+    {"drops", A_dropsIf, A_dropsElse, "drops if ... else"},
+    {"equips", A_equipsIf, A_equipsElse, "equips if ... else"},
+    {"unequips", A_unequipsIf, A_unequipsElse, "unequips if ... else"},
 };
 
 // The guard line that starts at the current token, if any.
@@ -260,54 +260,54 @@ void parseItemLine(Node* it) {
     Decl& d = it->D();
     Str nm = it->name;
     if (field("count")) {
-        d.count = parseExpr();
+        d.count() = parseExpr();
     } else if (field("plural")) {
-        d.plural = parseProse("plural:", "item", nm);
+        d.plural() = parseProse("plural:", "item", nm);
     } else if (field("aliases")) {
-        parseExprList(d.aliases);
+        parseExprList(d.aliases());
     } else if (field("examine")) {
-        d.examine = parseProse("examine:", "item", nm);
+        d.examine() = parseProse("examine:", "item", nm);
     } else if (field("fixed")) {
-        d.fixed = literalTrue();
+        d.fixed() = literalTrue();
     } else if (field("weapon")) {
-        d.weapon = literalTrue();
+        d.weapon() = literalTrue();
     } else if (field("armor")) {
-        d.armor = literalTrue();
+        d.armor() = literalTrue();
     } else if (field("open")) {
-        d.openWritten = true;
-        d.open = literalTrue();
+        d.openWritten() = true;
+        d.open() = literalTrue();
     } else if (field("uses")) {
-        d.uses = parseExpr();
+        d.uses() = parseExpr();
     } else if (field("empty")) {
-        d.empty = parseProse("empty:", "item", nm);
+        d.empty() = parseProse("empty:", "item", nm);
     } else if (field("damage")) {
-        d.damage = parseExpr();
+        d.damage() = parseExpr();
     } else if (field("defense")) {
-        d.defense = parseExpr();
+        d.defense() = parseExpr();
     } else if (field("text")) {
-        d.text = parseProse("text:", "item", nm);
+        d.text() = parseProse("text:", "item", nm);
     } else if (field("contains")) {
         // The list ends before the next "word:" line, an event block or a guard line, so
         // it may be empty.
-        d.container = true;
+        d.container() = true;
         while (cur().kind == Token::IDENT && !isAt(1, ":") && !is("on") && !itemGuardHere()) {
-            d.contents.push_back(advance().text);
+            d.contents().push_back(advance().text);
             if (!is(",")) break;
             advance();
         }
     } else if (const ItemGuard* g = itemGuardHere()) {
         advance();
         advance();
-        parseGuard(d.*(g->cond), d.*(g->refusal), g->label, "item", nm);
+        parseGuard(d, g->cond, g->refusal, g->label, "item", nm);
     } else if (is("opens")) {
         advance();
         expectVal("if");  // "opens" without "if": always an "expected" error here
     } else if (is("on")) {
         parseEventInto(d,
-                       {{"take", &Decl::onTake}, {"drop", &Decl::onDrop}, {"use", &Decl::onUse},
-                        {"open", &Decl::onOpen}, {"close", &Decl::onClose}, {"read", &Decl::onRead},
-                        {"search", &Decl::onSearch}, {"turn", &Decl::onTurn}, {"equip", &Decl::onEquip},
-                        {"unequip", &Decl::onUnequip}},
+                       {{"take", A_onTake}, {"drop", A_onDrop}, {"use", A_onUse},
+                        {"open", A_onOpen}, {"close", A_onClose}, {"read", A_onRead},
+                        {"search", A_onSearch}, {"turn", A_onTurn}, {"equip", A_onEquip},
+                        {"unequip", A_onUnequip}},
                        "\"on %s\" is not valid on an item");
     } else {
         perr("unexpected \"%s\" inside item \"%s\"", textOrQuery(cur()), nm);
@@ -334,7 +334,7 @@ Node* parseTopic() {
         when = parseExpr();
     }
     Node* topic = parseBlock();
-    topic->D().words = std::move(words);
+    topic->D().words() = std::move(words);
     topic->truth = suggest;
     topic->a = when;
     return topic;
@@ -343,18 +343,18 @@ Node* parseTopic() {
 void parseNpcLine(Node* npc) {
     Decl& d = npc->D();
     if (field("dialogue")) {
-        d.dialogue = parseProse("dialogue:", "person", npc->name);
+        d.dialogue() = parseProse("dialogue:", "person", npc->name);
     } else if (field("examine")) {
-        d.examine = parseProse("examine:", "person", npc->name);
+        d.examine() = parseProse("examine:", "person", npc->name);
     } else if (field("aliases")) {
-        parseExprList(d.aliases);
+        parseExprList(d.aliases());
     } else if (is("topic")) {
-        d.topics.push_back(parseTopic());
+        d.topics().push_back(parseTopic());
     } else if (is("otherwise")) {
         advance();
-        d.otherwise = parseBlock();
+        d.otherwise() = parseBlock();
     } else if (is("on")) {
-        parseEventInto(d, {{"talk", &Decl::onTalk}}, "only \"on talk\" is valid inside an npc block");
+        parseEventInto(d, {{"talk", A_onTalk}}, "only \"on talk\" is valid inside an npc block");
     } else {
         perr("unexpected \"%s\" inside npc \"%s\"", textOrQuery(cur()), npc->name);
     }
@@ -363,33 +363,33 @@ void parseNpcLine(Node* npc) {
 void parseEnemyLine(Node* e) {
     Decl& d = e->D();
     if (field("hp")) {
-        d.hp = parseExpr();
+        d.hp() = parseExpr();
     } else if (field("attack")) {
-        d.attack = parseExpr();
+        d.attack() = parseExpr();
     } else if (field("defense")) {
-        d.defense = parseExpr();
+        d.defense() = parseExpr();
     } else if (field("aliases")) {
-        parseExprList(d.aliases);
+        parseExprList(d.aliases());
     } else if (field("examine")) {
-        d.examine = parseProse("examine:", "creature", e->name);
+        d.examine() = parseProse("examine:", "creature", e->name);
     } else if (field("hostile")) {
-        d.hostile = parseExpr();
+        d.hostile() = parseExpr();
     } else if (field("retaliates")) {
-        d.retaliates = parseExpr();
+        d.retaliates() = parseExpr();
     } else if (field("ambush")) {
-        d.ambush = parseProse("ambush:", "creature", e->name);
+        d.ambush() = parseProse("ambush:", "creature", e->name);
     } else if (is("on")) {
         // Any word is taken as an event here; only three of them are a creature's.
         int line = cur().line;
         advance();
         Str word = expectIdent();
-        Node** slot = nullptr;
-        if (word == "defeat") slot = &d.onDefeat;
-        else if (word == "attack") slot = &d.onAttack;
-        else if (word == "turn") slot = &d.onTurn;
-        if (!slot)
+        DeclAttr slot = A_COUNT;
+        if (word == "defeat") slot = A_onDefeat;
+        else if (word == "attack") slot = A_onAttack;
+        else if (word == "turn") slot = A_onTurn;
+        if (slot == A_COUNT)
             perrAt(line, "\"on %s\" is not valid on an enemy (use \"on defeat\" or \"on attack\")", word);
-        *slot = parseBlock();
+        d.setNode(slot, parseBlock());
     } else {
         perr("unexpected \"%s\" inside enemy \"%s\"", textOrQuery(cur()), e->name);
     }
@@ -399,9 +399,9 @@ void parseVehicleLine(Node* v) {
     Decl& d = v->D();
     Str nm = v->name;
     if (field("aliases")) {
-        parseExprList(d.aliases);
+        parseExprList(d.aliases());
     } else if (field("examine")) {
-        d.examine = parseProse("examine:", "vehicle", nm);
+        d.examine() = parseProse("examine:", "vehicle", nm);
     } else if (is("description")) {
         parseDescriptionLine(v, "vehicle");
     } else if (is("boards")) {
@@ -412,43 +412,43 @@ void parseVehicleLine(Node* v) {
                  "and is still here.)");
         advance();
         advance();
-        parseGuard(d.boardsIf, d.boardsElse, "boards if ... else", "vehicle", nm);
+        parseGuard(d, A_boardsIf, A_boardsElse, "boards if ... else", "vehicle", nm);
     } else if (is("moves")) {
         advance();
         expectVal("if");
-        parseGuard(d.movesIf, d.movesElse, "moves if ... else", "vehicle", nm);
+        parseGuard(d, A_movesIf, A_movesElse, "moves if ... else", "vehicle", nm);
     } else if (is("reaches")) {
         advance();
         expectVal("out");
         expectVal("if");
-        parseGuard(d.reachesOutIf, d.reachesOutElse, "reaches out if ... else", "vehicle", nm);
+        parseGuard(d, A_reachesOutIf, A_reachesOutElse, "reaches out if ... else", "vehicle", nm);
     } else if (is("bare")) {
         if (!isAt(1, "if")) perr("`bare` takes a condition: `bare if <cond>`");
         advance();
         advance();
-        d.bareIf = parseExpr();
+        d.bareIf() = parseExpr();
     } else if (is("sealed")) {
         advance();
         expectVal("if");
-        d.sealedIf = parseExpr();
+        d.sealedIf() = parseExpr();
     } else if (field("disembark")) {
-        parseExprList(d.disembarkWords);
+        parseExprList(d.disembarkWords());
     } else if (field("steer")) {
-        parseExprList(d.steerWords);
+        parseExprList(d.steerWords());
     } else if (is("item")) {
         parseHeldItem(v);
     } else if (is("room")) {
-        d.rooms.push_back(parseRoom());
+        d.rooms().push_back(parseRoom());
     } else if (field("entry")) {
-        d.entry = expectIdent();
+        d.entry() = expectIdent();
     } else if (is("npc")) {
         parseHeldNpc(v);
     } else if (is("enemy")) {
-        d.enemies.push_back(parseEnemy());
+        d.enemies().push_back(parseEnemy());
     } else if (is("on")) {
         parseEventInto(d,
-                       {{"enter", &Decl::onEnter}, {"exit", &Decl::onExit}, {"turn", &Decl::onTurn},
-                        {"arrive", &Decl::onArrive}},
+                       {{"enter", A_onEnter}, {"exit", A_onExit}, {"turn", A_onTurn},
+                        {"arrive", A_onArrive}},
                        "\"on %s\" is not valid on a vehicle — a vehicle has \"on enter\", \"on exit\", "
                        "\"on turn\" and \"on arrive\"");
     } else if (is("at")) {

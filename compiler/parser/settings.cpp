@@ -155,18 +155,17 @@ Node* parsePlayerDecl() {
     expectVal("{");
     Decl& d = n->D();
     while (moreLines()) {
-        double* slot = nullptr;
-        bool* written = nullptr;
-        if (is("hp")) slot = &d.hpNum, written = &d.hasHp;
-        else if (is("maxhp")) slot = &d.maxhpNum, written = &d.hasMaxhp;
-        else if (is("attack")) slot = &d.attackNum, written = &d.hasAttack;
-        else if (is("defense")) slot = &d.defenseNum, written = &d.hasDefense;
-        else if (is("score")) slot = &d.scoreNum, written = &d.hasScore;
-        else if (is("maxscore")) slot = &d.maxscoreNum, written = &d.hasScore;
+        DeclAttr slot, written;
+        if (is("hp")) slot = A_hpNum, written = A_hasHp;
+        else if (is("maxhp")) slot = A_maxhpNum, written = A_hasMaxhp;
+        else if (is("attack")) slot = A_attackNum, written = A_hasAttack;
+        else if (is("defense")) slot = A_defenseNum, written = A_hasDefense;
+        else if (is("score")) slot = A_scoreNum, written = A_hasScore;
+        else if (is("maxscore")) slot = A_maxscoreNum, written = A_hasScore;
         else perr("unexpected \"%s\" inside player block", textOrQuery(cur()));
         keywordColon();
-        *slot = expectNumber();
-        *written = true;
+        d.setNum(slot, expectNumber());
+        d.setFlag(written, true);
     }
     expectVal("}");
     return n;
@@ -179,14 +178,14 @@ Node* parseStatDecl() {
     while (moreLines()) {
         if (is("max")) {
             keywordColon();
-            d.maxNum = expectNumber();
-            d.hasMax = true;
+            d.maxNum() = expectNumber();
+            d.hasMax() = true;
         } else if (is("start")) {
             keywordColon();
-            d.startNum = expectNumber();
+            d.startNum() = expectNumber();
         } else if (is("label")) {
             keywordColon();
-            d.label = parseExpr();
+            d.label() = parseExpr();
         } else {
             perr("unexpected \"%s\" inside stat \"%s\"", textOrQuery(cur()), n->name);
         }
@@ -231,14 +230,14 @@ Node* parseVerbDecl() {
     while (!is("}")) {
         if (is("aliases") && isAt(1, ":")) {
             keywordColon();
-            d.words.push_back(expectString());
+            d.words().push_back(expectString());
             while (is(",")) {
                 advance();
-                d.words.push_back(expectString());
+                d.words().push_back(expectString());
             }
         } else if (is("free") && isAt(1, ":")) {
             keywordColon();
-            d.free = parseExpr();
+            d.free() = parseExpr();
         } else {
             n->items.push_back(parseStmt());
         }
@@ -255,13 +254,13 @@ Node* parseProcDecl() {
         advance();
         if (!is(")")) {
             for (;;) {
-                d.params.push_back(expectIdent());
+                d.params().push_back(expectIdent());
                 Str record = "";
                 if (is("of")) {
                     advance();
                     record = expectIdent();
                 }
-                d.paramRecords.push_back(record);
+                d.paramRecords().push_back(record);
                 if (!is(",")) break;
                 advance();
             }
@@ -373,11 +372,11 @@ Node* parseRegionDecl() {
             int line = cur().line;
             OnBlock ob = parseAnyOnBlock();
             if (ob.event == "enter")
-                d.onEnter = ob.block;
+                d.onEnter() = ob.block;
             else if (ob.event == "exit")
-                d.onExit = ob.block;
+                d.onExit() = ob.block;
             else if (ob.event == "turn")
-                d.onTurn = ob.block;
+                d.onTurn() = ob.block;
             else
                 perrAt(line,
                        "\"on %s\" is not valid on a region — a region has \"on enter\", \"on "

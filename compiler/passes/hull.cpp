@@ -11,12 +11,12 @@ void placeVehicles(Node* program) {
     for (Node* d : program->items) {
         out.push_back(d);
         if (!d || d->kind != N_ROOM || !d->decl()) continue;
-        for (Node* v : d->decl()->vehicles) {
+        for (Node* v : d->decl()->vehicles()) {
             if (!v) continue;
-            v->D().parkedIn = d->name;
+            v->D().parkedIn() = d->name;
             out.push_back(v);
         }
-        d->decl()->vehicles.clear();
+        d->decl()->vehicles().clear();
     }
     program->items = std::move(out);
 }
@@ -24,22 +24,22 @@ void placeVehicles(Node* program) {
 namespace {
 
 void scopeOneHull(Node* vehicle) {
-    if (!vehicle || !vehicle->decl() || vehicle->decl()->rooms.empty() || vehicle->name.empty()) return;
+    if (!vehicle || !vehicle->decl() || vehicle->decl()->rooms().empty() || vehicle->name.empty()) return;
     Decl& d = *vehicle->decl();
     // The members of a series carry the rooms, each named after its own member.
     if (vehicle->shaped) {
-        d.rooms.clear();
-        d.entry = Str();
+        d.rooms().clear();
+        d.entry() = Str();
         return;
     }
     RenameSet set;
-    for (Node* r : d.rooms)
+    for (Node* r : d.rooms())
         if (r && !r->name.empty()) set.add(REN_PLACES, r->name, keepf("%s.%s", cstr(vehicle->name), cstr(r->name)));
-    if (!d.entry.empty()) {
-        Str to = set.find(REN_PLACES, d.entry);
-        if (to.data()) d.entry = to;
+    if (!d.entry().empty()) {
+        Str to = set.find(REN_PLACES, d.entry());
+        if (to.data()) d.entry() = to;
     }
-    for (Node* r : d.rooms) {
+    for (Node* r : d.rooms()) {
         if (!r) continue;
         sDecl(set, r);
         if (!r->name.empty()) r->name = set.find(REN_PLACES, r->name);
@@ -55,7 +55,7 @@ void scopeHullRooms(Node* program) {
         if (d->kind == N_VEHICLE) {
             scopeOneHull(d);
         } else if (d->kind == N_ROOM && d->decl()) {
-            for (Node* v : d->decl()->vehicles) scopeOneHull(v);
+            for (Node* v : d->decl()->vehicles()) scopeOneHull(v);
         }
     }
 }
@@ -66,21 +66,21 @@ void hoistVehicleRooms(Node* program) {
     out.reserve(program->items.size());
     for (Node* d : program->items) {
         out.push_back(d);
-        if (!d || d->kind != N_VEHICLE || !d->decl() || d->decl()->rooms.empty()) continue;
+        if (!d || d->kind != N_VEHICLE || !d->decl() || d->decl()->rooms().empty()) continue;
         Decl& v = *d->decl();
-        if (v.entry.empty()) {
-            for (Node* r : v.rooms) {
+        if (v.entry().empty()) {
+            for (Node* r : v.rooms()) {
                 if (!r) continue;
-                v.entry = r->name;
+                v.entry() = r->name;
                 break;
             }
         }
-        for (Node* r : v.rooms) {
+        for (Node* r : v.rooms()) {
             if (!r) continue;
-            r->D().hullOf = d->name;
+            r->D().hullOf() = d->name;
             out.push_back(r);
         }
-        v.rooms.clear();
+        v.rooms().clear();
     }
     program->items = std::move(out);
 }

@@ -67,7 +67,7 @@ void registerLocalName(Str mangled, Str written) {
 
 // The player can still type the name as written.
 void keepWrittenAlias(Node* decl, Str written) {
-    NodeList& aliases = decl->D().aliases;
+    NodeList& aliases = decl->D().aliases();
     for (const Node* a : aliases)
         if (a && a->kind == N_STRING && a->text == written) return;
     Node* alias = node_new(N_STRING);

@@ -339,13 +339,13 @@ private:
         lengths(n);
         if (!n->decl()) return;
         Decl& d = *n->decl();
-        walk(d.title);
-        walk(d.dialogue);
-        walk(d.examine);
-        list(d.aliases);
-        walk(d.onTalk);
-        for (Node* t : d.topics) walk(t);
-        walk(d.otherwise);
+        walk(d.title());
+        walk(d.dialogue());
+        walk(d.examine());
+        list(d.aliases());
+        walk(d.onTalk());
+        for (Node* t : d.topics()) walk(t);
+        walk(d.otherwise());
     }
 
     void enemy(Node* n) {
@@ -353,18 +353,18 @@ private:
         lengths(n);
         if (!n->decl()) return;
         Decl& d = *n->decl();
-        walk(d.title);
-        walk(d.examine);
-        list(d.aliases);
-        walk(d.ambush);
-        walk(d.retaliates);
-        walk(d.hostile);
-        walk(d.hp);
-        walk(d.attack);
-        walk(d.defense);
-        walk(d.onDefeat);
-        walk(d.onAttack);
-        walk(d.onTurn);
+        walk(d.title());
+        walk(d.examine());
+        list(d.aliases());
+        walk(d.ambush());
+        walk(d.retaliates());
+        walk(d.hostile());
+        walk(d.hp());
+        walk(d.attack());
+        walk(d.defense());
+        walk(d.onDefeat());
+        walk(d.onAttack());
+        walk(d.onTurn());
     }
 
     void names(StrList& names, std::initializer_list<int> categories) {
@@ -372,9 +372,9 @@ private:
     }
 
     void descriptions(Decl& d) {
-        walk(d.title);
-        walk(d.description);
-        for (Node* w : d.whenTexts) {
+        walk(d.title());
+        walk(d.description());
+        for (Node* w : d.whenTexts()) {
             if (!w) continue;
             walk(w->a);
             walk(w->b);
@@ -394,18 +394,18 @@ private:
         }
         if (!n->decl()) return;
         Decl& d = *n->decl();
-        names(d.itemNames, {REN_ITEMS});
-        names(d.npcNames, {REN_NPCS});
+        names(d.itemNames(), {REN_ITEMS});
+        names(d.npcNames(), {REN_NPCS});
         descriptions(d);
-        walk(d.darkIf);
-        walk(d.seesOutIf);
-        walk(d.reachesOutIf);
-        walk(d.reachesOutElse);
-        for (Node* p : d.npcs) npc(p);
-        for (Node* e : d.enemies) enemy(e);
-        walk(d.onEnter);
-        walk(d.onExit);
-        walk(d.onTurn);
+        walk(d.darkIf());
+        walk(d.seesOutIf());
+        walk(d.reachesOutIf());
+        walk(d.reachesOutElse());
+        for (Node* p : d.npcs()) npc(p);
+        for (Node* e : d.enemies()) enemy(e);
+        walk(d.onEnter());
+        walk(d.onExit());
+        walk(d.onTurn());
     }
 
     // A top-level vehicle. Its hull rooms, examine:, steer: words, aliases, and the
@@ -414,21 +414,21 @@ private:
         lengths(n);
         if (!n->decl()) return;
         Decl& d = *n->decl();
-        names(d.itemNames, {REN_ITEMS});
+        names(d.itemNames(), {REN_ITEMS});
         descriptions(d);
-        walk(d.boardsIf);
-        walk(d.boardsElse);
-        walk(d.movesIf);
-        walk(d.movesElse);
-        walk(d.reachesOutIf);
-        walk(d.reachesOutElse);
-        walk(d.sealedIf);
-        walk(d.bareIf);
-        list(d.disembarkWords);
-        walk(d.onEnter);
-        walk(d.onExit);
-        walk(d.onTurn);
-        walk(d.onArrive);
+        walk(d.boardsIf());
+        walk(d.boardsElse());
+        walk(d.movesIf());
+        walk(d.movesElse());
+        walk(d.reachesOutIf());
+        walk(d.reachesOutElse());
+        walk(d.sealedIf());
+        walk(d.bareIf());
+        list(d.disembarkWords());
+        walk(d.onEnter());
+        walk(d.onExit());
+        walk(d.onTurn());
+        walk(d.onArrive());
     }
 
     // An item's equip and unequip blocks, its four guards, uses: and empty: keep their
@@ -436,25 +436,25 @@ private:
     void item(Node* n) {
         if (!n->decl()) return;
         Decl& d = *n->decl();
-        names(d.contents, {REN_ITEMS});
-        walk(d.title);
-        walk(d.count);
-        walk(d.plural);
-        walk(d.damage);
-        walk(d.defense);
-        walk(d.opensIf);
-        walk(d.opensElse);
-        list(d.aliases);
-        walk(d.examine);
-        walk(d.text);
-        walk(d.onTake);
-        walk(d.onDrop);
-        walk(d.onUse);
-        walk(d.onOpen);
-        walk(d.onClose);
-        walk(d.onRead);
-        walk(d.onSearch);
-        walk(d.onTurn);
+        names(d.contents(), {REN_ITEMS});
+        walk(d.title());
+        walk(d.count());
+        walk(d.plural());
+        walk(d.damage());
+        walk(d.defense());
+        walk(d.opensIf());
+        walk(d.opensElse());
+        list(d.aliases());
+        walk(d.examine());
+        walk(d.text());
+        walk(d.onTake());
+        walk(d.onDrop());
+        walk(d.onUse());
+        walk(d.onOpen());
+        walk(d.onClose());
+        walk(d.onRead());
+        walk(d.onSearch());
+        walk(d.onTurn());
     }
 
 public:
@@ -478,7 +478,7 @@ public:
         case N_PROC: {
             size_t mark = shadows_.size();
             if (n->decl())
-                for (KeptStr& p : n->decl()->params) bind(p);
+                for (KeptStr& p : n->decl()->params()) bind(p);
             statements(n->items);
             unshadowTo(mark);
             break;
@@ -487,7 +487,7 @@ public:
             list(n->items);
             break;
         case N_VERB:
-            if (n->decl()) walk(n->decl()->free);
+            if (n->decl()) walk(n->decl()->free());
             statements(n->items);
             break;
         case N_GROUP:
@@ -498,9 +498,9 @@ public:
             for (Node* m : n->items)
                 if (m) ridPlace(m->name);
             if (n->decl()) {
-                walk(n->decl()->onEnter);
-                walk(n->decl()->onExit);
-                walk(n->decl()->onTurn);
+                walk(n->decl()->onEnter());
+                walk(n->decl()->onExit());
+                walk(n->decl()->onTurn());
             }
             break;
         case N_ITEM:

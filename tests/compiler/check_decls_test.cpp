@@ -46,7 +46,7 @@ struct Game {
         Node* n = mk(kind, name, line);
         if (kind == N_ROOM || kind == N_QUESTION || kind == N_ITEM || kind == N_NPC || kind == N_ENEMY ||
             kind == N_VEHICLE)
-            n->D().title = text("Something");
+            n->D().title() = text("Something");
         prog->items.push_back(n);
         return n;
     }
@@ -149,13 +149,13 @@ TEST_F(CheckDecls, PlayerNumbersAreFilledIn) {
     for (const Case& c : cases) {
         Game g;
         Decl& p = g.add(N_PLAYER, "", 3)->D();
-        p.hasHp = c.hasHp;
-        p.hpNum = c.hp;
-        p.hasMaxhp = c.hasMax;
-        p.maxhpNum = c.max;
+        p.hasHp() = c.hasHp;
+        p.hpNum() = c.hp;
+        p.hasMaxhp() = c.hasMax;
+        p.maxhpNum() = c.max;
         EXPECT_EQ(check(g), Lines{});
-        EXPECT_EQ(p.hpNum, c.wantHp);
-        EXPECT_EQ(p.maxhpNum, c.wantMax);
+        EXPECT_EQ(p.hpNum(), c.wantHp);
+        EXPECT_EQ(p.maxhpNum(), c.wantMax);
         diagReset();
     }
 }
@@ -163,14 +163,14 @@ TEST_F(CheckDecls, PlayerNumbersAreFilledIn) {
 TEST_F(CheckDecls, PlayerNumbersThatCouldNeverBe) {
     Game g;
     Decl& p = g.add(N_PLAYER, "", 3)->D();
-    p.hasHp = p.hasMaxhp = p.hasScore = true;
-    p.hpNum = 12;
-    p.maxhpNum = 10;
-    p.scoreNum = 50;
-    p.maxscoreNum = 40.5;
+    p.hasHp() = p.hasMaxhp() = p.hasScore() = true;
+    p.hpNum() = 12;
+    p.maxhpNum() = 10;
+    p.scoreNum() = 50;
+    p.maxscoreNum() = 40.5;
     Decl& q = g.add(N_PLAYER, "", 4)->D();
-    q.hasScore = true;
-    q.scoreNum = 50;  // maxscore 0: no target, nothing to hold it to
+    q.hasScore() = true;
+    q.scoreNum() = 50;  // maxscore 0: no target, nothing to hold it to
     EXPECT_EQ(check(g), (Lines{
         "queltac: g.quelta:3: the player starts on 50 points with a maxscore of 40.5 — a score is held to its target, so it could never be that",
         "queltac: g.quelta:3: the player starts on 12 hit points with a maxhp of 10 — health is held to its maximum, so it could never be that",
@@ -191,12 +191,12 @@ TEST_F(CheckDecls, StatStartsAreFilledIn) {
     for (const Case& c : cases) {
         Game g;
         Decl& s = g.add(N_STAT, "luck", 3)->D();
-        s.hasMax = c.hasMax;
-        s.maxNum = c.max;
-        s.startNum = c.start;
+        s.hasMax() = c.hasMax;
+        s.maxNum() = c.max;
+        s.startNum() = c.start;
         EXPECT_EQ(check(g), Lines{});
-        EXPECT_EQ(s.startNum, c.wantStart);
-        EXPECT_EQ(s.maxNum, c.wantMax);
+        EXPECT_EQ(s.startNum(), c.wantStart);
+        EXPECT_EQ(s.maxNum(), c.wantMax);
         diagReset();
     }
 }
@@ -204,12 +204,12 @@ TEST_F(CheckDecls, StatStartsAreFilledIn) {
 TEST_F(CheckDecls, StatRules) {
     Game g;
     Node* a = g.add(N_STAT, "luck", 3);
-    a->D().hasMax = true;
-    a->D().maxNum = 0;
+    a->D().hasMax() = true;
+    a->D().maxNum() = 0;
     Node* b = g.add(N_STAT, "mana", 4);
-    b->D().hasMax = true;
-    b->D().maxNum = 5;
-    b->D().startNum = 6;
+    b->D().hasMax() = true;
+    b->D().maxNum() = 5;
+    b->D().startNum() = 6;
     g.add(N_STAT, "hp", 5);
     g.add(N_STAT, "playervehicle", 6);
     g.flag("gold", 7);
@@ -239,25 +239,25 @@ TEST_F(CheckDecls, StatRules) {
 TEST_F(CheckDecls, ItemsNamedInSeveralPlacesAreCountedAndGetAPlural) {
     Game g;
     Node* cellar = g.add(N_ROOM, "cellar", 3);
-    cellar->D().itemNames = {"key", "coin", "box"};
-    g.prog->items[1]->D().itemNames = {"key", "box"};
+    cellar->D().itemNames() = {"key", "coin", "box"};
+    g.prog->items[1]->D().itemNames() = {"key", "box"};
     Node* key = g.add(N_ITEM, "key", 4);
-    key->D().title = text("a brass key");
+    key->D().title() = text("a brass key");
     Node* coin = g.add(N_ITEM, "coin", 5);
-    coin->D().title = text("a coin");
+    coin->D().title() = text("a coin");
     Node* box = g.add(N_ITEM, "box", 6);
-    box->D().container = true;
-    box->D().contents = {"coin"};
+    box->D().container() = true;
+    box->D().contents() = {"coin"};
     Node* sack = g.add(N_ITEM, "sack", 7);  // a container that starts empty
-    sack->D().container = true;
+    sack->D().container() = true;
     Node* ring = g.add(N_ITEM, "ring", 8);  // given count: and a title worked out at run time
-    ring->D().count = num(3);
-    ring->D().title = mk(N_NAME, "ringname", 8);
+    ring->D().count() = num(3);
+    ring->D().title() = mk(N_NAME, "ringname", 8);
     Node* gem = g.add(N_ITEM, "gem", 9);
-    gem->D().count = num(-2);
-    gem->D().plural = text("gems");
-    g.prog->items[1]->D().itemNames.push_back("sack");
-    cellar->D().itemNames.push_back("sack");
+    gem->D().count() = num(-2);
+    gem->D().plural() = text("gems");
+    g.prog->items[1]->D().itemNames().push_back("sack");
+    cellar->D().itemNames().push_back("sack");
 
     EXPECT_EQ(check(g), (Lines{
         "queltac: g.quelta:6: item \"box\" is placed 2 times and is a container — a second one would have to hold the same things the first does",
@@ -265,39 +265,39 @@ TEST_F(CheckDecls, ItemsNamedInSeveralPlacesAreCountedAndGetAPlural) {
         "queltac: g.quelta:8: item \"ring\" can be several and its title is worked out while the game runs, so the plural cannot be — give it a \"plural:\"",
         "queltac: g.quelta:9: item \"gem\" cannot start with -2 of it",
     }));
-    ASSERT_NE(key->D().count, nullptr);
-    EXPECT_EQ(key->D().count->kind, N_NUMBER);
-    EXPECT_EQ(key->D().count->number, 1);
-    ASSERT_NE(key->D().plural, nullptr);
-    EXPECT_EQ(key->D().plural->text, "brass keys");
-    EXPECT_EQ(coin->D().count->number, 1);  // a room and a container
-    EXPECT_EQ(coin->D().plural->text, "coins");
-    EXPECT_EQ(box->D().count, nullptr);
-    EXPECT_EQ(sack->D().count, nullptr);  // contains: of its own, even empty
-    EXPECT_EQ(ring->D().plural, nullptr);
-    EXPECT_EQ(gem->D().plural->text, "gems");
+    ASSERT_NE(key->D().count(), nullptr);
+    EXPECT_EQ(key->D().count()->kind, N_NUMBER);
+    EXPECT_EQ(key->D().count()->number, 1);
+    ASSERT_NE(key->D().plural(), nullptr);
+    EXPECT_EQ(key->D().plural()->text, "brass keys");
+    EXPECT_EQ(coin->D().count()->number, 1);  // a room and a container
+    EXPECT_EQ(coin->D().plural()->text, "coins");
+    EXPECT_EQ(box->D().count(), nullptr);
+    EXPECT_EQ(sack->D().count(), nullptr);  // contains: of its own, even empty
+    EXPECT_EQ(ring->D().plural(), nullptr);
+    EXPECT_EQ(gem->D().plural()->text, "gems");
 }
 
 TEST_F(CheckDecls, ItemRules) {
     Game g;
     Node* hall = g.prog->items[1];
-    hall->D().itemNames = {"lamp", "ghost", "ghost"};
+    hall->D().itemNames() = {"lamp", "ghost", "ghost"};
     Node* chest = g.add(N_ITEM, "chest", 3);
-    chest->D().container = true;
-    chest->D().contents = {"lamp", "ghost", "chest", "purse"};
-    chest->D().count = num(2);
+    chest->D().container() = true;
+    chest->D().contents() = {"lamp", "ghost", "chest", "purse"};
+    chest->D().count() = num(2);
     Node* purse = g.add(N_ITEM, "purse", 4);
-    purse->D().container = true;
-    purse->D().contents = {"chest", "lamp"};
+    purse->D().container() = true;
+    purse->D().contents() = {"chest", "lamp"};
     Node* lamp = g.add(N_ITEM, "lamp", 5);
-    lamp->D().equipsIf = num(1);
-    lamp->D().unequipsIf = num(1);
-    lamp->D().onUnequip = node_new(N_BLOCK);
+    lamp->D().equipsIf() = num(1);
+    lamp->D().unequipsIf() = num(1);
+    lamp->D().onUnequip() = node_new(N_BLOCK);
     Node* statue = g.add(N_ITEM, "statue", 6);
-    statue->D().fixed = true;
-    statue->D().takesIf = num(1);
-    statue->D().weapon = true;
-    statue->D().onEquip = node_new(N_BLOCK);  // a weapon may be equipped
+    statue->D().fixed() = true;
+    statue->D().takesIf() = num(1);
+    statue->D().weapon() = true;
+    statue->D().onEquip() = node_new(N_BLOCK);  // a weapon may be equipped
     EXPECT_EQ(check(g), (Lines{
         "queltac: g.quelta:2: room \"hall\" references undeclared item \"ghost\"",
         "queltac: g.quelta:3: item \"chest\" is placed 2 times and is a container — a second one would have to hold the same things the first does",
@@ -369,7 +369,7 @@ TEST_F(CheckDecls, SeriesAndFlagShapes) {
     Node* hall = g.prog->items[1];
     Node* bats = mk(N_ENEMY, "bats", 9);
     bats->shaped = true;
-    hall->D().enemies.push_back(bats);
+    hall->D().enemies().push_back(bats);
     g.flag("row", 10, 0);
     g.flag("grid", 11, 3, 0)->twoD = true;
     g.flag("seen", 12, 0)->grows = true;
@@ -397,8 +397,8 @@ TEST_F(CheckDecls, StartRoom) {
     Game g(false);
     g.add(N_START, "nowhere", 1);
     g.add(N_START, "ship.deck", 2);  // the last one counts
-    g.add(N_VEHICLE, "ship", 3)->D().entry = "ship.deck";
-    g.add(N_ROOM, "ship.deck", 4)->D().hullOf = "ship";
+    g.add(N_VEHICLE, "ship", 3)->D().entry() = "ship.deck";
+    g.add(N_ROOM, "ship.deck", 4)->D().hullOf() = "ship";
     EXPECT_EQ(check(g), Lines{
         "queltac: g.quelta:4: room \"ship.deck\" is inside vehicle \"ship\", so it cannot be where the game starts — a game begins on the world map"});
     diagReset();
@@ -416,7 +416,7 @@ TEST_F(CheckDecls, NamespacesAndDuplicates) {
     g.add(N_ROOM, "hall", 5);
     g.add(N_VEHICLE, "cart", 6);
     g.add(N_ITEM, "cart", 7);
-    g.add(N_VEHICLE, "cart", 8)->D().npcs = {mk(N_NPC, "ann", 8)};
+    g.add(N_VEHICLE, "cart", 8)->D().npcs() = {mk(N_NPC, "ann", 8)};
     g.flag("f", 9);
     g.flag("f", 10);
     g.add(N_PROC, "p", 11);
@@ -424,8 +424,8 @@ TEST_F(CheckDecls, NamespacesAndDuplicates) {
     g.add(N_SCENE, "s", 13);
     g.add(N_SCENE, "s", 14);
     Node* cellar = g.add(N_ROOM, "cellar", 15);
-    cellar->D().enemies = {mk(N_ENEMY, "rat", 16)};
-    cellar->D().npcs = {mk(N_NPC, "ann", 17)};
+    cellar->D().enemies() = {mk(N_ENEMY, "rat", 16)};
+    cellar->D().npcs() = {mk(N_NPC, "ann", 17)};
     g.add(N_ENEMY, "rat", 18);
     g.series(N_ENEMY, "bat", 2, 19);  // the series is no creature of its own; its members are
     g.add(N_ENEMY, "bat#0", 19);
@@ -487,29 +487,29 @@ TEST_F(CheckDecls, GroupsAndRegions) {
 TEST_F(CheckDecls, VehicleRules) {
     Game g;
     Node* van = g.add(N_VEHICLE, "van", 3);
-    van->D().boardsIf = num(1);
-    van->D().movesIf = num(1);
-    van->D().reachesOutIf = num(1);
-    van->D().sealedIf = num(1);
+    van->D().boardsIf() = num(1);
+    van->D().movesIf() = num(1);
+    van->D().reachesOutIf() = num(1);
+    van->D().sealedIf() = num(1);
     Node* ship = g.add(N_VEHICLE, "ship", 4);
-    ship->D().entry = "ship.deck";
-    ship->D().sealedIf = num(1);
-    ship->D().reachesOutIf = num(1);
-    ship->D().reachesOutElse = text("no");
-    ship->D().npcNames = {"ann"};
-    ship->D().itemNames = {"rope"};
-    g.add(N_ROOM, "ship.deck", 5)->D().hullOf = "ship";
+    ship->D().entry() = "ship.deck";
+    ship->D().sealedIf() = num(1);
+    ship->D().reachesOutIf() = num(1);
+    ship->D().reachesOutElse() = text("no");
+    ship->D().npcNames() = {"ann"};
+    ship->D().itemNames() = {"rope"};
+    g.add(N_ROOM, "ship.deck", 5)->D().hullOf() = "ship";
     Node* raft = g.add(N_VEHICLE, "raft", 6);
-    raft->D().entry = "hall";
+    raft->D().entry() = "hall";
     Node* sub = g.add(N_VEHICLE, "sub", 7);
-    sub->D().entry = "sub.hold";
+    sub->D().entry() = "sub.hold";
     Node* tug = g.add(N_VEHICLE, "tug", 8);
-    tug->D().entry = "ship.deck";
+    tug->D().entry() = "ship.deck";
     Node* car = g.add(N_VEHICLE, "car", 9);
-    car->D().parkedIn = "ship.deck";
+    car->D().parkedIn() = "ship.deck";
     Node* hold = g.add(N_ROOM, "tug.hold", 10);
-    hold->D().hullOf = "tug";
-    hold->D().vehicles = {mk(N_VEHICLE, "bike", 11)};
+    hold->D().hullOf() = "tug";
+    hold->D().vehicles() = {mk(N_VEHICLE, "bike", 11)};
     g.add(N_NPC, "ann", 12);
     g.add(N_ITEM, "rope", 13);
     EXPECT_EQ(check(g), (Lines{
@@ -535,23 +535,23 @@ TEST_F(CheckDecls, VehicleRules) {
 TEST_F(CheckDecls, VehicleSeriesMembersAreJudgedOnce) {
     Game g;
     Node* cab = g.series(N_VEHICLE, "cab", 3, 3);
-    cab->D().boardsIf = num(1);
+    cab->D().boardsIf() = num(1);
     for (int k = 0; k < 3; k++) {
         Node* m = g.add(N_VEHICLE, keepf("cab#%d", k), 3);
-        m->D().boardsIf = num(1);
-        m->D().entry = keepf("cab#%d.cabin", k);
-        m->D().npcNames = {"driver", "ghost"};
+        m->D().boardsIf() = num(1);
+        m->D().entry() = keepf("cab#%d.cabin", k);
+        m->D().npcNames() = {"driver", "ghost"};
         Node* cabin = g.add(N_ROOM, keepf("cab#%d.cabin", k), 4);
-        cabin->D().hullOf = keepf("cab#%d", k);
-        cabin->D().controls = true;
+        cabin->D().hullOf() = keepf("cab#%d", k);
+        cabin->D().controls() = true;
         g.exit(cabin, "out", "street", 5);
         g.exit(cabin, "back", "hall", 5);
-        cabin->D().itemNames = {"meter", "fare"};
-        cabin->D().npcNames = {"ghost"};
-        cabin->D().vehicles = {mk(N_VEHICLE, "bike", 4)};
+        cabin->D().itemNames() = {"meter", "fare"};
+        cabin->D().npcNames() = {"ghost"};
+        cabin->D().vehicles() = {mk(N_VEHICLE, "bike", 4)};
     }
     g.add(N_NPC, "driver", 6);
-    g.add(N_ITEM, "meter", 7)->D().title = text("a meter");
+    g.add(N_ITEM, "meter", 7)->D().title() = text("a meter");
     g.add(N_START, "cab#2.cabin", 8);
     EXPECT_EQ(check(g), (Lines{
         "queltac: g.quelta:3: vehicle \"cab\" has \"boards if\" and no \"else\" — say what the player is told when they cannot get in",
@@ -567,8 +567,8 @@ TEST_F(CheckDecls, VehicleSeriesMembersAreJudgedOnce) {
     }));
     // Every hull holds a meter: several of it, so it is counted and has a plural.
     Node* meter = g.prog->items[g.prog->items.size() - 2];
-    ASSERT_NE(meter->D().count, nullptr);
-    EXPECT_EQ(meter->D().plural->text, "meters");
+    ASSERT_NE(meter->D().count(), nullptr);
+    EXPECT_EQ(meter->D().plural()->text, "meters");
 }
 
 TEST_F(CheckDecls, ExitsAndHulls) {
@@ -586,26 +586,26 @@ TEST_F(CheckDecls, ExitsAndHulls) {
     block->d() = node_new(N_BLOCK);
     g.exit(hall, "east", "boat", 10);  // a room and a vehicle named alike: the room
     Node* yard = g.add(N_ROOM, "yard", 11);
-    yard->D().controls = true;
-    yard->D().seesOutIf = num(1);
-    yard->D().reachesOutIf = num(1);
+    yard->D().controls() = true;
+    yard->D().seesOutIf() = num(1);
+    yard->D().reachesOutIf() = num(1);
     g.add(N_VEHICLE, "van", 12);
-    g.add(N_VEHICLE, "ship", 13)->D().entry = "ship.deck";
+    g.add(N_VEHICLE, "ship", 13)->D().entry() = "ship.deck";
     Node* deck = g.add(N_ROOM, "ship.deck", 14);
-    deck->D().hullOf = "ship";
-    deck->D().controls = true;
-    deck->D().reachesOutIf = num(1);
-    deck->D().reachesOutElse = text("no");
+    deck->D().hullOf() = "ship";
+    deck->D().controls() = true;
+    deck->D().reachesOutIf() = num(1);
+    deck->D().reachesOutElse() = text("no");
     g.exit(deck, "down", "ship.hold", 15);
     g.exit(deck, "off", "yard", 16);
     g.exit(deck, "across", "raft.top", 17);
-    g.add(N_ROOM, "ship.hold", 18)->D().hullOf = "ship";
-    g.add(N_VEHICLE, "raft", 19)->D().entry = "raft.top";
-    g.add(N_ROOM, "raft.top", 20)->D().hullOf = "raft";
+    g.add(N_ROOM, "ship.hold", 18)->D().hullOf() = "ship";
+    g.add(N_VEHICLE, "raft", 19)->D().entry() = "raft.top";
+    g.add(N_ROOM, "raft.top", 20)->D().hullOf() = "raft";
     g.add(N_VEHICLE, "boat", 21);
     g.add(N_ROOM, "boat", 22);
     Node* dance = g.add(N_VERB, "dance", 23);
-    dance->D().words = {"x"};
+    dance->D().words() = {"x"};
     EXPECT_EQ(check(g), (Lines{
         "queltac: g.quelta:3: warning: room \"hall\" has a way out called \"look\", and \"look\" is one of the engine's own commands — the word runs the command, so the way out is listed and cannot be walked by name; \"go look\" still walks it, and a verb of your own called \"look\" would take the word back",
         "queltac: g.quelta:4: warning: room \"hall\" has a way out called \"x\", and \"x\" is an alias of a verb this game declares — the word runs the verb, so the way out is listed and cannot be walked by name; \"go x\" still walks it",
@@ -626,18 +626,18 @@ TEST_F(CheckDecls, ExitsAndHulls) {
 TEST_F(CheckDecls, ParametersPeopleAndVerbs) {
     Game g;
     g.add(N_STAT, "luck", 3);
-    g.add(N_PROC, "roll", 4)->D().params = {"score", "luck", "n", "n", "n", "playervehicle"};
+    g.add(N_PROC, "roll", 4)->D().params() = {"score", "luck", "n", "n", "n", "playervehicle"};
     Node* hall = g.prog->items[1];
-    hall->D().npcNames = {"guard", "crowd", "nobody", "ann"};
-    hall->D().npcs = {mk(N_NPC, "ann", 5)};
+    hall->D().npcNames() = {"guard", "crowd", "nobody", "ann"};
+    hall->D().npcs() = {mk(N_NPC, "ann", 5)};
     g.add(N_NPC, "guard", 6);
     g.series(N_NPC, "crowd", 4, 7);
     Node* bus = g.add(N_VEHICLE, "bus", 8);
-    bus->D().npcNames = {"guard", "nobody"};
+    bus->D().npcNames() = {"guard", "nobody"};
     Node* jump = g.add(N_VERB, "jump", 9);
-    jump->D().words = {"leap", "quit", "leap"};
+    jump->D().words() = {"leap", "quit", "leap"};
     Node* hop = g.add(N_VERB, "hop", 10);
-    hop->D().words = {"jump", "exit"};
+    hop->D().words() = {"jump", "exit"};
     g.add(N_VERB, "leap", 11);
     EXPECT_EQ(check(g), (Lines{
         "queltac: g.quelta:2: \"crowd\" is a series of 4, so it is placed one member at a time with `spawn crowd[i] in <room>`",
@@ -664,20 +664,20 @@ TEST_F(CheckDecls, ManyDeclarations) {
     for (int i = 0; i < n; i++) {
         Node* r = g.add(N_ROOM, keepf("r%d", i), 10 + i);
         g.exit(r, "north", keepf("r%d", (i + 1) % n), 10 + i);
-        r->D().itemNames = {keepf("i%d", i), keepf("i%d", (i + 1) % n)};
-        r->D().npcNames = {keepf("p%d", i)};
-        g.add(N_ITEM, keepf("i%d", i), 10 + i)->D().title = text("a brass key");
+        r->D().itemNames() = {keepf("i%d", i), keepf("i%d", (i + 1) % n)};
+        r->D().npcNames() = {keepf("p%d", i)};
+        g.add(N_ITEM, keepf("i%d", i), 10 + i)->D().title() = text("a brass key");
         g.add(N_NPC, keepf("p%d", i), 10 + i);
         g.flag(keepf("f%d", i), 10 + i);
         g.add(N_STAT, keepf("s%d", i), 10 + i);
         Node* v = g.add(N_VERB, keepf("v%d", i), 10 + i);
-        v->D().words = {keepf("w%d", i)};
+        v->D().words() = {keepf("w%d", i)};
     }
     Node* reg = g.add(N_REGION, "all", 20000);
     for (int i = 0; i < n; i++) reg->items.push_back(mk(N_NAME, keepf("r%d", i), 20000));
     g.add(N_ROOM, "r7", 20001);
     EXPECT_EQ(check(g), Lines{"queltac: g.quelta:20001: room \"r7\" is declared more than once"});
-    EXPECT_EQ(g.prog->items[2 + 6 * 5 + 1]->D().plural->text, "brass keys");
+    EXPECT_EQ(g.prog->items[2 + 6 * 5 + 1]->D().plural()->text, "brass keys");
 }
 
 TEST(CheckNames, EngineNameLists) {
@@ -748,12 +748,12 @@ item bread "some bread" { count: 2 plural: "loaves" }
 )");
     EXPECT_EQ(flushLines(), std::vector<std::string>{});
     const Decl& player = find(p, N_PLAYER, "")->D();
-    EXPECT_EQ(player.hpNum, 15);
-    EXPECT_EQ(player.maxhpNum, 15);
-    EXPECT_EQ(player.attackNum, 2);
-    EXPECT_EQ(find(p, N_STAT, "luck")->D().startNum, 10);
-    EXPECT_EQ(find(p, N_STAT, "wit")->D().startNum, 0);
-    EXPECT_EQ(find(p, N_STAT, "wit")->D().maxNum, -1);
+    EXPECT_EQ(player.hpNum(), 15);
+    EXPECT_EQ(player.maxhpNum(), 15);
+    EXPECT_EQ(player.attackNum(), 2);
+    EXPECT_EQ(find(p, N_STAT, "luck")->D().startNum(), 10);
+    EXPECT_EQ(find(p, N_STAT, "wit")->D().startNum(), 0);
+    EXPECT_EQ(find(p, N_STAT, "wit")->D().maxNum(), -1);
     struct Want {
         const char* item;
         const char* plural;  // null: not several
@@ -761,17 +761,17 @@ item bread "some bread" { count: 2 plural: "loaves" }
     for (const Want& w : wants) {
         const Decl& it = find(p, N_ITEM, w.item)->D();
         if (!w.plural) {
-            EXPECT_EQ(it.count, nullptr) << w.item;
-            EXPECT_EQ(it.plural, nullptr) << w.item;
+            EXPECT_EQ(it.count(), nullptr) << w.item;
+            EXPECT_EQ(it.plural(), nullptr) << w.item;
             continue;
         }
-        ASSERT_NE(it.count, nullptr) << w.item;
-        ASSERT_NE(it.plural, nullptr) << w.item;
-        EXPECT_EQ(it.plural->kind, N_STRING) << w.item;
-        EXPECT_EQ(it.plural->text, w.plural) << w.item;
+        ASSERT_NE(it.count(), nullptr) << w.item;
+        ASSERT_NE(it.plural(), nullptr) << w.item;
+        EXPECT_EQ(it.plural()->kind, N_STRING) << w.item;
+        EXPECT_EQ(it.plural()->text, w.plural) << w.item;
     }
-    EXPECT_EQ(find(p, N_ITEM, "key")->D().count->number, 1);
-    EXPECT_EQ(find(p, N_ITEM, "bread")->D().count->number, 2);
+    EXPECT_EQ(find(p, N_ITEM, "key")->D().count()->number, 1);
+    EXPECT_EQ(find(p, N_ITEM, "bread")->D().count()->number, 2);
 }
 
 }  // namespace

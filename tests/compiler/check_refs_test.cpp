@@ -16,7 +16,7 @@ TEST(CheckRefs, GroupsHoldOneKindOfDeclaredThing) {
     g.add(series(N_ENEMY, 40, "later", 2));
     // A creature declared inside a room is a creature too.
     Node* cave = g.add(decl(N_ROOM, 50, "cave"));
-    cave->D().enemies.push_back(decl(N_ENEMY, 51, "bat"));
+    cave->D().enemies().push_back(decl(N_ENEMY, 51, "bat"));
     g.add(group(52, "bats", {{"bat", 53}}));
     g.add(proc(60, "pr", {print(ref(N_ALIVE, 61, "bats", num(0))), print(ref(N_HAS, 62, "mixed", num(0)))}));
     EXPECT_EQ(g.check(), (Lines{
@@ -32,8 +32,8 @@ TEST(CheckRefs, BareNamesAsValues) {
     Game g;
     world(g);
     Node* quiz = g.add(decl(N_QUESTION, 90, "ask"));
-    quiz->D().onEnter = block({print(name("reply", 91))});
-    quiz->D().onAnswer = block({print(name("reply", 92)), print(name("playervehicle", 93))});
+    quiz->D().onEnter() = block({print(name("reply", 91))});
+    quiz->D().onAnswer() = block({print(name("reply", 92)), print(name("playervehicle", 93))});
     g.verb(100, {
                     print(name("reply", 101)),
                     print(name("hp", 102)),
@@ -73,25 +73,25 @@ TEST(CheckRefs, DeclarationRules) {
     world(g);
     g.add(decl(N_QUESTION, 100, "riddle"));  // no "on answer"
     Node* flask = g.add(decl(N_ITEM, 101, "flask"));
-    flask->D().uses = num(3);
+    flask->D().uses() = num(3);
     Node* jar = g.add(decl(N_ITEM, 102, "jar"));
-    jar->D().empty = str("Empty.");
+    jar->D().empty() = str("Empty.");
     Node* stat = g.add(decl(N_STAT, 103, "mood"));
-    stat->D().label = str("");
+    stat->D().label() = str("");
     g.add(decl(N_INTRO, 104, "prologue"));
     Node* bob = g.add(decl(N_NPC, 105, "bob"));
     Node* topic = block({print(name("n", 107))}, 106);
     topic->a = truth(true);
-    bob->D().topics.push_back(topic);
+    bob->D().topics().push_back(topic);
     Node* suggested = block({}, 108);
     suggested->a = name("ghost", 108);
     suggested->truth = true;
-    bob->D().topics.push_back(suggested);
+    bob->D().topics().push_back(suggested);
     Node* van = g.add(decl(N_VEHICLE, 109, "van"));
-    van->D().itemNames = {"lamp", "crate"};
+    van->D().itemNames() = {"lamp", "crate"};
     // A series declaration is checked through its members only.
     Node* pack = g.add(series(N_ENEMY, 110, "pack", 2));
-    pack->D().hp = at(N_MEMBER, 110);
+    pack->D().hp() = at(N_MEMBER, 110);
     EXPECT_EQ(g.check(),
               (Lines{
                   "100: question \"riddle\" has no \"on answer\", so nothing reads what the player types and nothing can send them anywhere else",
@@ -108,18 +108,18 @@ TEST(CheckRefs, DeclarationRules) {
 TEST(CheckRefs, RefuseOnlyInsideOnAttackWhereverTheCreatureIs) {
     Game g;
     Node* top = g.add(decl(N_ENEMY, 1, "wolf"));
-    top->D().onAttack = block({at(N_REFUSE, 2)});
-    top->D().onTurn = block({at(N_REFUSE, 3)});
+    top->D().onAttack() = block({at(N_REFUSE, 2)});
+    top->D().onTurn() = block({at(N_REFUSE, 3)});
     Node* room = g.add(decl(N_ROOM, 4, "den"));
     Node* inRoom = decl(N_ENEMY, 5, "rat");
-    inRoom->D().onAttack = block({at(N_REFUSE, 6)});
-    room->D().enemies.push_back(inRoom);
+    inRoom->D().onAttack() = block({at(N_REFUSE, 6)});
+    room->D().enemies().push_back(inRoom);
     Node* van = g.add(decl(N_VEHICLE, 7, "van"));
     Node* inVan = decl(N_ENEMY, 8, "imp");
-    inVan->D().onAttack = block({at(N_REFUSE, 9)});
-    van->D().enemies.push_back(inVan);
+    inVan->D().onAttack() = block({at(N_REFUSE, 9)});
+    van->D().enemies().push_back(inVan);
     Node* item = g.add(decl(N_ITEM, 10, "box"));
-    item->D().onTake = block({at(N_REFUSE, 11)});
+    item->D().onTake() = block({at(N_REFUSE, 11)});
     Lines msgs = g.check();
     ASSERT_EQ(msgs.size(), 2u);
     EXPECT_EQ(msgs[0].substr(0, 3), "3: ");
@@ -212,14 +212,14 @@ TEST(CheckRefs, MembersOfSeriesAndGroups) {
 TEST(CheckRefs, EveryExpressionOfRoomsAndVehiclesIsChecked) {
     Game g;
     Node* room = g.add(decl(N_ROOM, 1, "bridge"));
-    room->D().seesOutIf = name("fog", 2);
-    room->D().reachesOutIf = name("reach", 3);
-    room->D().reachesOutElse = name("why", 4);
+    room->D().seesOutIf() = name("fog", 2);
+    room->D().reachesOutIf() = name("reach", 3);
+    room->D().reachesOutElse() = name("why", 4);
     Node* bat = decl(N_ENEMY, 5, "bat");
-    bat->D().aliases.push_back(name("wings", 6));
-    room->D().enemies.push_back(bat);
+    bat->D().aliases().push_back(name("wings", 6));
+    room->D().enemies().push_back(bat);
     Node* boat = g.add(decl(N_VEHICLE, 7, "boat"));
-    boat->D().steerWords.push_back(name("helm", 8));
+    boat->D().steerWords().push_back(name("helm", 8));
     EXPECT_EQ(g.check(), (Lines{
                              "2: refers to undeclared flag \"fog\"",
                              "3: refers to undeclared flag \"reach\"",

@@ -221,7 +221,7 @@ TEST(CheckStmts, HelpWords) {
     Game g;
     world(g);
     Node* juggle = g.add(decl(N_VERB, 30, "juggle"));
-    juggle->D().words = {"toss"};
+    juggle->D().words() = {"toss"};
     auto show = [](int line, Str w) {
         Node* n = at(N_HELP_SHOWHIDE, line, w);
         n->a = str(w);

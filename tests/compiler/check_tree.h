@@ -137,8 +137,8 @@ inline Node* proc(int line, Str nm, std::vector<Node*> body, std::vector<Str> pa
                   std::vector<Str> records = {}) {
     Node* p = decl(N_PROC, line, nm);
     p->items = std::move(body);
-    for (Str s : params) p->D().params.push_back(s);
-    for (size_t i = 0; i < params.size(); i++) p->D().paramRecords.push_back(i < records.size() ? records[i] : Str(""));
+    for (Str s : params) p->D().params().push_back(s);
+    for (size_t i = 0; i < params.size(); i++) p->D().paramRecords().push_back(i < records.size() ? records[i] : Str(""));
     return p;
 }
 

@@ -9,16 +9,16 @@ namespace ct {
 inline void world(Game& g) {
     g.add(decl(N_ITEM, 1, "lamp"));
     Node* sword = g.add(decl(N_ITEM, 2, "sword"));
-    sword->D().weapon = true;
+    sword->D().weapon() = true;
     g.add(decl(N_ENEMY, 3, "wolf"));
     g.add(decl(N_NPC, 4, "guard"));
     g.add(decl(N_ROOM, 5, "hall"));
     Node* quiz = g.add(decl(N_QUESTION, 6, "quiz"));
-    quiz->D().onAnswer = block({});
+    quiz->D().onAnswer() = block({});
     g.add(decl(N_VEHICLE, 7, "ferry"));
     g.add(series(N_ENEMY, 8, "wolves", 3));
     Node* luck = g.add(decl(N_STAT, 9, "luck"));
-    luck->D().hasMax = true;
+    luck->D().hasMax() = true;
     g.add(decl(N_STAT, 10, "grit"));
     g.add(flag(11, "n"));
     g.add(flag(12, "row", 5));
@@ -40,7 +40,7 @@ inline void world(Game& g) {
     g.add(series(N_VEHICLE, 26, "ships", 3));
     g.add(decl(N_ROOM, 27, "ships#0.deck"));
     Node* car = g.add(decl(N_VEHICLE, 28, "car"));
-    car->D().entry = "car.seat";
+    car->D().entry() = "car.seat";
     g.add(decl(N_ROOM, 29, "car.seat"));
 }
 

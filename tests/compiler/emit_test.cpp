@@ -42,7 +42,7 @@ Out emitBody(const CollectedGame& g, const Node* program = nullptr) {
 Node* decl(NodeKind kind, const char* name, const char* title = nullptr) {
     Node* n = node_new(kind);
     n->name = name;
-    if (title) n->D().title = str(title);
+    if (title) n->D().title() = str(title);
     return n;
 }
 
@@ -121,37 +121,37 @@ TEST(Emit, ItemFieldsFollowTheirFlagWordInBitOrder) {
     Node* full = decl(N_ITEM, "box", "a box");
     Decl& d = full->D();
     // Each expression is a distinct number, so the order shows in the bytes.
-    d.aliases = {str("crate")};
-    d.examine = num(2);
-    d.fixed = d.weapon = d.armor = true;
-    d.damage = num(3);
-    d.defense = num(4);
-    d.onTake = block({});
-    d.onDrop = block({mk(N_BREAK)});
-    d.onUse = block({});
-    d.openWritten = d.open = true;
-    d.text = num(5);
-    d.onOpen = block({});
-    d.onClose = block({});
-    d.onRead = block({});
-    d.onSearch = block({});
-    d.container = true;
-    d.contents = {"pebble"};
-    d.opensIf = num(6);
-    d.opensElse = num(7);
-    d.onTurn = block({});
-    d.count = num(8);
-    d.plural = num(9);
-    d.uses = num(10);
-    d.empty = num(11);
-    d.onEquip = block({});
-    d.onUnequip = block({});
-    d.takesIf = num(12);
-    d.dropsIf = num(13);
-    d.dropsElse = num(14);
-    d.equipsIf = num(15);
-    d.unequipsIf = num(16);
-    d.unequipsElse = num(17);
+    d.aliases() = {str("crate")};
+    d.examine() = num(2);
+    d.fixed() = d.weapon() = d.armor() = true;
+    d.damage() = num(3);
+    d.defense() = num(4);
+    d.onTake() = block({});
+    d.onDrop() = block({mk(N_BREAK)});
+    d.onUse() = block({});
+    d.openWritten() = d.open() = true;
+    d.text() = num(5);
+    d.onOpen() = block({});
+    d.onClose() = block({});
+    d.onRead() = block({});
+    d.onSearch() = block({});
+    d.container() = true;
+    d.contents() = {"pebble"};
+    d.opensIf() = num(6);
+    d.opensElse() = num(7);
+    d.onTurn() = block({});
+    d.count() = num(8);
+    d.plural() = num(9);
+    d.uses() = num(10);
+    d.empty() = num(11);
+    d.onEquip() = block({});
+    d.onUnequip() = block({});
+    d.takesIf() = num(12);
+    d.dropsIf() = num(13);
+    d.dropsElse() = num(14);
+    d.equipsIf() = num(15);
+    d.unequipsIf() = num(16);
+    d.unequipsElse() = num(17);
     g.items = {bare, full};
 
     EXPECT_EQ(itemFlagWord(bare), 0u);
@@ -180,13 +180,13 @@ TEST(Emit, ItemFlagWordRules) {
         uint32_t flags;
     };
     const Case cases[] = {
-        {"empty on take", [](Decl& d) { d.onTake = block({}); }, IF_ON_TAKE},
-        {"open: false", [](Decl& d) { d.openWritten = true; }, IF_OPENABLE},
-        {"open: true", [](Decl& d) { d.openWritten = d.open = true; }, IF_OPEN | IF_OPENABLE},
-        {"opens if", [](Decl& d) { d.opensIf = truth(true); }, IF_OPENS_IF | IF_OPENABLE},
-        {"on close", [](Decl& d) { d.onClose = block({}); }, IF_ON_CLOSE | IF_OPENABLE},
-        {"empty contains:", [](Decl& d) { d.container = true; }, IF_CONTAINER},
-        {"takes if without else", [](Decl& d) { d.takesIf = truth(true); }, IF_TAKES_IF},
+        {"empty on take", [](Decl& d) { d.onTake() = block({}); }, IF_ON_TAKE},
+        {"open: false", [](Decl& d) { d.openWritten() = true; }, IF_OPENABLE},
+        {"open: true", [](Decl& d) { d.openWritten() = d.open() = true; }, IF_OPEN | IF_OPENABLE},
+        {"opens if", [](Decl& d) { d.opensIf() = truth(true); }, IF_OPENS_IF | IF_OPENABLE},
+        {"on close", [](Decl& d) { d.onClose() = block({}); }, IF_ON_CLOSE | IF_OPENABLE},
+        {"empty contains:", [](Decl& d) { d.container() = true; }, IF_CONTAINER},
+        {"takes if without else", [](Decl& d) { d.takesIf() = truth(true); }, IF_TAKES_IF},
     };
     for (const Case& c : cases) {
         Node* item = decl(N_ITEM, "x", "x");
@@ -199,10 +199,10 @@ TEST(Emit, RoomsAndQuestions) {
     CollectedGame g = baseGame();
     Node* room = decl(N_ROOM, "hall", "Hall");
     Decl& d = room->D();
-    d.description = str("d");
-    d.darkIf = nm("dark");
+    d.description() = str("d");
+    d.darkIf() = nm("dark");
     Node* when = mk(N_DESC_WHEN, nm("lit"), str("w"));
-    d.whenTexts = {when};
+    d.whenTexts() = {when};
     Node* exitA = named(N_EXIT, "up");
     exitA->place() = "group";
     exitA->dynPlace() = nm("g");
@@ -213,20 +213,20 @@ TEST(Emit, RoomsAndQuestions) {
     Node* exitB = named(N_EXIT, "down");
     exitB->d() = block({mk(N_BREAK)});
     room->items = {exitA, exitB};
-    d.itemNames = {"coin", "key", "coin"};
-    d.npcs = {decl(N_NPC, "bob", "Bob")};
-    d.npcNames = {"ann"};
-    d.enemies = {decl(N_ENEMY, "rat", "Rat")};
-    d.onEnter = block({});
-    d.onTurn = block({mk(N_CONTINUE)});
-    d.hullOf = "ship";
-    d.controls = true;
-    d.seesOutIf = truth(true);
-    d.reachesOutIf = truth(false);
-    d.reachesOutElse = str("out");
+    d.itemNames() = {"coin", "key", "coin"};
+    d.npcs() = {decl(N_NPC, "bob", "Bob")};
+    d.npcNames() = {"ann"};
+    d.enemies() = {decl(N_ENEMY, "rat", "Rat")};
+    d.onEnter() = block({});
+    d.onTurn() = block({mk(N_CONTINUE)});
+    d.hullOf() = "ship";
+    d.controls() = true;
+    d.seesOutIf() = truth(true);
+    d.reachesOutIf() = truth(false);
+    d.reachesOutElse() = str("out");
 
     Node* question = decl(N_QUESTION, "riddle", "Riddle");
-    question->D().onAnswer = block({mk(N_REFUSE)});
+    question->D().onAnswer() = block({mk(N_REFUSE)});
     g.places = {room, question};
 
     Out out = emitBody(g);
@@ -252,17 +252,17 @@ TEST(Emit, RoomsAndQuestions) {
 TEST(Emit, EnemyNpcAndVehicleRecords) {
     Node* enemy = decl(N_ENEMY, "wolf", "Wolf");
     Decl& e = enemy->D();
-    e.examine = num(1);
-    e.hp = num(2);
-    e.attack = num(3);
-    e.defense = num(4);
-    e.aliases = {num(5)};
-    e.onDefeat = block({});
-    e.onAttack = block({mk(N_REFUSE)});
-    e.hostile = num(6);
-    e.ambush = num(7);
-    e.onTurn = block({});
-    e.retaliates = num(8);
+    e.examine() = num(1);
+    e.hp() = num(2);
+    e.attack() = num(3);
+    e.defense() = num(4);
+    e.aliases() = {num(5)};
+    e.onDefeat() = block({});
+    e.onAttack() = block({mk(N_REFUSE)});
+    e.hostile() = num(6);
+    e.ambush() = num(7);
+    e.onTurn() = block({});
+    e.retaliates() = num(8);
     Out out;
     bcEnemy(out, enemy);
     EXPECT_EQ(hex(out.buf.data),
@@ -271,17 +271,17 @@ TEST(Emit, EnemyNpcAndVehicleRecords) {
 
     Node* npc = decl(N_NPC, "bob", "Bob");
     Decl& n = npc->D();
-    n.aliases = {num(1), num(2)};
-    n.dialogue = num(3);
-    n.examine = num(4);
-    n.onTalk = block({});
+    n.aliases() = {num(1), num(2)};
+    n.dialogue() = num(3);
+    n.examine() = num(4);
+    n.onTalk() = block({});
     Node* topic = block({mk(N_BREAK)});
-    topic->D().words = {"boat", "sea"};
+    topic->D().words() = {"boat", "sea"};
     topic->truth = true;
     topic->a = nm("met");
     Node* plain = block({});
-    plain->D().words = {"sea"};
-    n.topics = {topic, plain};
+    plain->D().words() = {"sea"};
+    n.topics() = {topic, plain};
     Out out2;
     bcNpc(out2, npc);
     EXPECT_EQ(hex(out2.buf.data),
@@ -294,27 +294,27 @@ TEST(Emit, EnemyNpcAndVehicleRecords) {
 
     Node* car = decl(N_VEHICLE, "car", "Car");
     Decl& v = car->D();
-    v.description = num(1);
-    v.examine = num(2);
-    v.whenTexts = {mk(N_DESC_WHEN, num(3), num(4))};
-    v.parkedIn = "lot";
-    v.boardsIf = num(5);
-    v.boardsElse = num(6);
-    v.movesIf = num(7);
-    v.movesElse = num(8);
-    v.reachesOutIf = num(9);
-    v.reachesOutElse = num(10);
-    v.sealedIf = num(11);
-    v.bareIf = num(12);
-    v.aliases = {num(13)};
-    v.disembarkWords = {num(14), num(15)};
-    v.steerWords = {};
-    v.itemNames = {"map", "map"};
-    v.onArrive = block({});
-    v.npcs = {decl(N_NPC, "kid", "Kid")};
-    v.npcNames = {"bob"};
-    v.enemies = {decl(N_ENEMY, "bee", "Bee")};
-    v.entry = "car.seat";
+    v.description() = num(1);
+    v.examine() = num(2);
+    v.whenTexts() = {mk(N_DESC_WHEN, num(3), num(4))};
+    v.parkedIn() = "lot";
+    v.boardsIf() = num(5);
+    v.boardsElse() = num(6);
+    v.movesIf() = num(7);
+    v.movesElse() = num(8);
+    v.reachesOutIf() = num(9);
+    v.reachesOutElse() = num(10);
+    v.sealedIf() = num(11);
+    v.bareIf() = num(12);
+    v.aliases() = {num(13)};
+    v.disembarkWords() = {num(14), num(15)};
+    v.steerWords() = {};
+    v.itemNames() = {"map", "map"};
+    v.onArrive() = block({});
+    v.npcs() = {decl(N_NPC, "kid", "Kid")};
+    v.npcNames() = {"bob"};
+    v.enemies() = {decl(N_ENEMY, "bee", "Bee")};
+    v.entry() = "car.seat";
     CollectedGame g = baseGame();
     g.vehicles = {car};
     Body body;
@@ -365,7 +365,7 @@ TEST(Emit, VerbsUseTheSecondNounThroughProcs) {
 
     Node* viaProcs = withItems(decl(N_VERB, "ring"), {named(N_DO, "top")});
     Node* viaFree = decl(N_VERB, "tie");
-    viaFree->D().free = named(N_OTHER_IS_NPC, "bob");
+    viaFree->D().free() = named(N_OTHER_IS_NPC, "bob");
     Node* viaTest = withItems(decl(N_VERB, "hit"), {mk(N_WHILE, named(N_OTHER_IS_ENEMY, "x", nullptr, nm("e")), block({}))});
     Node* notAtAll = withItems(decl(N_VERB, "wave"), {named(N_DO, "lonely"), mk(N_PRINT, named(N_NOUN_IS, "x"))});
     Node* unknownCall = withItems(decl(N_VERB, "nod"), {named(N_DO, "nobody")});
@@ -376,7 +376,7 @@ TEST(Emit, VerbsUseTheSecondNounThroughProcs) {
     EXPECT_EQ(got, (std::vector<bool>{true, true, true, false, false, true}));
 
     CollectedGame g = baseGame();
-    viaFree->D().words = {"knot"};
+    viaFree->D().words() = {"knot"};
     g.verbs = {viaFree, notAtAll};
     g.procs = {lonely};
     Body body;
@@ -388,11 +388,11 @@ TEST(Emit, VerbsUseTheSecondNounThroughProcs) {
 TEST(Emit, SettingsPlayerScoreStatsScenesRegions) {
     CollectedGame g = baseGame();
     Node* player = node_new(N_PLAYER);
-    player->D().hpNum = 10;
-    player->D().hasHp = true;
-    player->D().attackNum = 2;
-    player->D().hasScore = true;
-    player->D().scoreNum = 5;  // maxscore: not given
+    player->D().hpNum() = 10;
+    player->D().hasHp() = true;
+    player->D().attackNum() = 2;
+    player->D().hasScore() = true;
+    player->D().scoreNum() = 5;  // maxscore: not given
     g.player = player;
     g.onDeath = withItems(node_new(N_ON_DEATH), {mk(N_BREAK)});
     g.hasSeed = true;
@@ -401,13 +401,13 @@ TEST(Emit, SettingsPlayerScoreStatsScenesRegions) {
     g.intro = "intro";
     Node* plainStat = decl(N_STAT, "luck");          // no max:, no start:
     Node* cappedStat = decl(N_STAT, "mana");         // max: 9, start filled in as 9
-    cappedStat->D().hasMax = true;
-    cappedStat->D().maxNum = 9;
-    cappedStat->D().startNum = 9;
-    cappedStat->D().label = str("Mana");
+    cappedStat->D().hasMax() = true;
+    cappedStat->D().maxNum() = 9;
+    cappedStat->D().startNum() = 9;
+    cappedStat->D().label() = str("Mana");
     g.stats = {plainStat, cappedStat};
     Node* region = withItems(decl(N_REGION, "woods"), {nm("hall"), nm("glade")});
-    region->D().onExit = block({});
+    region->D().onExit() = block({});
     g.regions = {region};
 
     Body body;
@@ -434,7 +434,7 @@ TEST(Emit, FeatureWord) {
     };
     auto item = [](void (*set)(Decl&)) {
         Node* n = decl(N_ITEM, "x", "x");
-        n->D().fixed = true;
+        n->D().fixed() = true;
         set(n->D());
         return n;
     };
@@ -447,21 +447,21 @@ TEST(Emit, FeatureWord) {
         {"empty game", [](CollectedGame&, Out&) {}, FEAT_NO_EXITS},
         {"one exit", [&](CollectedGame& g, Out&) { withExit(g); }, 0},
         {"a question has no exits", [](CollectedGame& g, Out&) { g.places.push_back(decl(N_QUESTION, "q", "q")); }, FEAT_NO_EXITS},
-        {"takeable item", [&](CollectedGame& g, Out&) { g.items.push_back(item([](Decl& d) { d.fixed = false; })); },
+        {"takeable item", [&](CollectedGame& g, Out&) { g.items.push_back(item([](Decl& d) { d.fixed() = false; })); },
          FEAT_NO_EXITS | FEAT_TAKE},
         {"item events", [&](CollectedGame& g, Out&) {
-             g.items.push_back(item([](Decl& d) { d.onUse = block({}); d.onClose = block({}); d.onSearch = block({}); }));
-             g.items.push_back(item([](Decl& d) { d.text = str("t"); d.container = true; }));
+             g.items.push_back(item([](Decl& d) { d.onUse() = block({}); d.onClose() = block({}); d.onSearch() = block({}); }));
+             g.items.push_back(item([](Decl& d) { d.text() = str("t"); d.container() = true; }));
          }, FEAT_NO_EXITS | FEAT_USE | FEAT_OPEN | FEAT_SEARCH | FEAT_READ | FEAT_CONTAINER},
-        {"on read", [&](CollectedGame& g, Out&) { g.items.push_back(item([](Decl& d) { d.onRead = block({}); })); }, FEAT_NO_EXITS | FEAT_READ},
+        {"on read", [&](CollectedGame& g, Out&) { g.items.push_back(item([](Decl& d) { d.onRead() = block({}); })); }, FEAT_NO_EXITS | FEAT_READ},
         {"weapon and armor", [&](CollectedGame& g, Out&) {
-             g.items.push_back(item([](Decl& d) { d.weapon = true; }));
-             g.items.push_back(item([](Decl& d) { d.armor = true; }));
+             g.items.push_back(item([](Decl& d) { d.weapon() = true; }));
+             g.items.push_back(item([](Decl& d) { d.armor() = true; }));
          }, FEAT_NO_EXITS | FEAT_EQUIP | FEAT_WEAPON | FEAT_ARMOR},
         {"top-level npc", [](CollectedGame& g, Out&) { g.npcs.push_back(decl(N_NPC, "bob", "Bob")); }, FEAT_NO_EXITS | FEAT_PEOPLE},
         {"npc placed by name", [](CollectedGame& g, Out&) {
              Node* room = decl(N_ROOM, "hall", "Hall");
-             room->D().npcNames.push_back("bob");
+             room->D().npcNames().push_back("bob");
              g.places.push_back(room);
          }, FEAT_NO_EXITS | FEAT_PEOPLE},
         {"suggested topic in a room's npc", [](CollectedGame& g, Out&) {
@@ -469,8 +469,8 @@ TEST(Emit, FeatureWord) {
              Node* npc = decl(N_NPC, "bob", "Bob");
              Node* topic = block({});
              topic->truth = true;
-             npc->D().topics.push_back(topic);
-             room->D().npcs.push_back(npc);
+             npc->D().topics().push_back(topic);
+             room->D().npcs().push_back(npc);
              g.places.push_back(room);
          }, FEAT_NO_EXITS | FEAT_PEOPLE | FEAT_SUGGEST},
         {"suggested topic in a vehicle's npc", [](CollectedGame& g, Out&) {
@@ -478,13 +478,13 @@ TEST(Emit, FeatureWord) {
              Node* npc = decl(N_NPC, "bob", "Bob");
              Node* topic = block({});
              topic->truth = true;
-             npc->D().topics.push_back(topic);
-             car->D().npcs.push_back(npc);
+             npc->D().topics().push_back(topic);
+             car->D().npcs().push_back(npc);
              g.vehicles.push_back(car);
          }, FEAT_NO_EXITS | FEAT_PEOPLE | FEAT_SUGGEST | FEAT_VEHICLES},
         {"enemy in a vehicle", [](CollectedGame& g, Out&) {
              Node* car = decl(N_VEHICLE, "car", "Car");
-             car->D().enemies.push_back(decl(N_ENEMY, "bee", "Bee"));
+             car->D().enemies().push_back(decl(N_ENEMY, "bee", "Bee"));
              g.vehicles.push_back(car);
          }, FEAT_NO_EXITS | FEAT_ENEMIES | FEAT_HP | FEAT_VEHICLES},
         {"top-level enemy", [](CollectedGame& g, Out&) { g.enemies.push_back(decl(N_ENEMY, "rat", "Rat")); },
@@ -493,7 +493,7 @@ TEST(Emit, FeatureWord) {
         {"score set by code", [](CollectedGame&, Out& out) { out.sawScoreWrite = true; }, FEAT_NO_EXITS | FEAT_SCORE},
         {"score in the player block", [](CollectedGame& g, Out&) {
              g.player = node_new(N_PLAYER);
-             g.player->D().hasScore = true;
+             g.player->D().hasScore() = true;
          }, FEAT_NO_EXITS | FEAT_SCORE},
         {"status hides everything", [](CollectedGame& g, Out&) {
              g.hideHp = g.hideAttack = g.hideDefense = g.hideScore = g.hideEquipped = g.hideTurns = true;

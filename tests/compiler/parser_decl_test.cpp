@@ -77,18 +77,18 @@ TEST(ParserDecl, RoomStoresEveryKindOfLine) {
     ASSERT_EQ(r->kind, N_ROOM);
     EXPECT_EQ(r->name, "hall");
     EXPECT_EQ(r->line, 1);
-    Decl& d = r->D();
-    EXPECT_EQ(d.title->text, "The Hall");
-    EXPECT_EQ(d.description->text, "A hall.");
-    ASSERT_EQ(d.whenTexts.size(), 1u);
-    EXPECT_EQ(d.whenTexts[0]->kind, N_DESC_WHEN);
-    EXPECT_EQ(d.whenTexts[0]->a->name, "lit");
-    EXPECT_EQ(d.whenTexts[0]->b->text, "Bright.");
-    EXPECT_TRUE(d.controls);
-    EXPECT_EQ(d.seesOutIf->name, "lit");
-    EXPECT_EQ(d.reachesOutIf->name, "lit");
-    EXPECT_EQ(d.reachesOutElse->text, "Too far.");
-    EXPECT_EQ(d.darkIf->name, "night");
+    const Decl& d = r->D();
+    EXPECT_EQ(d.title()->text, "The Hall");
+    EXPECT_EQ(d.description()->text, "A hall.");
+    ASSERT_EQ(d.whenTexts().size(), 1u);
+    EXPECT_EQ(d.whenTexts()[0]->kind, N_DESC_WHEN);
+    EXPECT_EQ(d.whenTexts()[0]->a->name, "lit");
+    EXPECT_EQ(d.whenTexts()[0]->b->text, "Bright.");
+    EXPECT_TRUE(d.controls());
+    EXPECT_EQ(d.seesOutIf()->name, "lit");
+    EXPECT_EQ(d.reachesOutIf()->name, "lit");
+    EXPECT_EQ(d.reachesOutElse()->text, "Too far.");
+    EXPECT_EQ(d.darkIf()->name, "night");
 
     ASSERT_EQ(r->items.size(), 3u);
     Node* north = r->items[0];
@@ -110,24 +110,24 @@ TEST(ParserDecl, RoomStoresEveryKindOfLine) {
     ASSERT_NE(up->b, nullptr);
     EXPECT_EQ(up->b->kind, N_BLOCK);
 
-    EXPECT_EQ(names(d.itemNames), (std::vector<std::string>{"lamp", "lamp"}));
-    ASSERT_EQ(d.npcs.size(), 1u);
-    EXPECT_EQ(d.npcs[0]->name, "bob");
-    EXPECT_EQ(d.npcs[0]->line, 13);
-    EXPECT_EQ(d.npcs[0]->D().dialogue->text, "Hi.");
-    EXPECT_EQ(names(d.npcNames), (std::vector<std::string>{"alice"}));
-    ASSERT_EQ(d.vehicles.size(), 1u);
-    EXPECT_EQ(d.vehicles[0]->kind, N_VEHICLE);
-    EXPECT_EQ(d.vehicles[0]->name, "car");
-    EXPECT_EQ(d.vehicles[0]->D().description->text, "A car.");
-    ASSERT_EQ(d.enemies.size(), 1u);
-    EXPECT_EQ(d.enemies[0]->name, "rat");
-    EXPECT_EQ(d.enemies[0]->D().hp->number, 3);
-    ASSERT_NE(d.onEnter, nullptr);
-    EXPECT_EQ(d.onEnter->kind, N_BLOCK);
-    EXPECT_EQ(d.onEnter->items.size(), 1u);
-    EXPECT_NE(d.onExit, nullptr);
-    EXPECT_NE(d.onTurn, nullptr);
+    EXPECT_EQ(names(d.itemNames()), (std::vector<std::string>{"lamp", "lamp"}));
+    ASSERT_EQ(d.npcs().size(), 1u);
+    EXPECT_EQ(d.npcs()[0]->name, "bob");
+    EXPECT_EQ(d.npcs()[0]->line, 13);
+    EXPECT_EQ(d.npcs()[0]->D().dialogue()->text, "Hi.");
+    EXPECT_EQ(names(d.npcNames()), (std::vector<std::string>{"alice"}));
+    ASSERT_EQ(d.vehicles().size(), 1u);
+    EXPECT_EQ(d.vehicles()[0]->kind, N_VEHICLE);
+    EXPECT_EQ(d.vehicles()[0]->name, "car");
+    EXPECT_EQ(d.vehicles()[0]->D().description()->text, "A car.");
+    ASSERT_EQ(d.enemies().size(), 1u);
+    EXPECT_EQ(d.enemies()[0]->name, "rat");
+    EXPECT_EQ(d.enemies()[0]->D().hp()->number, 3);
+    ASSERT_NE(d.onEnter(), nullptr);
+    EXPECT_EQ(d.onEnter()->kind, N_BLOCK);
+    EXPECT_EQ(d.onEnter()->items.size(), 1u);
+    EXPECT_NE(d.onExit(), nullptr);
+    EXPECT_NE(d.onTurn(), nullptr);
 }
 
 TEST(ParserDecl, QuestionHasItsOwnThreeEvents) {
@@ -136,10 +136,10 @@ TEST(ParserDecl, QuestionHasItsOwnThreeEvents) {
         on enter { print "a" } on answer { print "b" } on exit { print "c" }
     })");
     EXPECT_EQ(q->kind, N_QUESTION);
-    EXPECT_EQ(q->D().description->text, "What walks?");
-    EXPECT_NE(q->D().onEnter, nullptr);
-    EXPECT_NE(q->D().onAnswer, nullptr);
-    EXPECT_NE(q->D().onExit, nullptr);
+    EXPECT_EQ(q->D().description()->text, "What walks?");
+    EXPECT_NE(q->D().onEnter(), nullptr);
+    EXPECT_NE(q->D().onAnswer(), nullptr);
+    EXPECT_NE(q->D().onExit(), nullptr);
 }
 
 TEST(ParserDecl, ItemStoresEveryField) {
@@ -154,34 +154,34 @@ TEST(ParserDecl, ItemStoresEveryField) {
         on close { print "c" } on read { print "r" } on search { print "s" } on turn { print "n" }
         on equip { print "e" } on unequip { print "q" }
     })");
-    Decl& d = it->D();
-    EXPECT_EQ(d.count->number, 2);
-    EXPECT_EQ(d.plural->text, "Boxes");
-    ASSERT_EQ(d.aliases.size(), 2u);
-    EXPECT_EQ(d.aliases[1]->text, "chest");
-    EXPECT_EQ(d.examine->text, "Wooden.");
-    EXPECT_TRUE(d.fixed);
-    EXPECT_FALSE(d.weapon);  // only the literal true counts
-    EXPECT_FALSE(d.armor);
-    EXPECT_TRUE(d.openWritten);
-    EXPECT_FALSE(d.open);
-    EXPECT_EQ(d.uses->number, 3);
-    EXPECT_EQ(d.empty->text, "Used up.");
-    EXPECT_EQ(d.damage->number, 4);
-    EXPECT_EQ(d.defense->number, 5);
-    EXPECT_EQ(d.text->text, "Words.");
-    EXPECT_TRUE(d.container);
-    EXPECT_EQ(names(d.contents), (std::vector<std::string>{"coin", "gem"}));
-    EXPECT_EQ(d.opensIf->name, "key");
-    EXPECT_EQ(d.opensElse->text, "Stuck.");
-    EXPECT_EQ(d.takesIf->name, "strong");
-    EXPECT_EQ(d.takesElse->text, "Heavy.");
-    EXPECT_EQ(d.dropsIf->name, "yes");
-    EXPECT_EQ(d.dropsElse, nullptr);
-    EXPECT_EQ(d.equipsElse->text, "No.");
-    EXPECT_NE(d.unequipsIf, nullptr);
-    for (Node* b : {d.onTake, d.onDrop, d.onUse, d.onOpen, d.onClose, d.onRead, d.onSearch, d.onTurn,
-                    d.onEquip, d.onUnequip}) {
+    const Decl& d = it->D();
+    EXPECT_EQ(d.count()->number, 2);
+    EXPECT_EQ(d.plural()->text, "Boxes");
+    ASSERT_EQ(d.aliases().size(), 2u);
+    EXPECT_EQ(d.aliases()[1]->text, "chest");
+    EXPECT_EQ(d.examine()->text, "Wooden.");
+    EXPECT_TRUE(d.fixed());
+    EXPECT_FALSE(d.weapon());  // only the literal true counts
+    EXPECT_FALSE(d.armor());
+    EXPECT_TRUE(d.openWritten());
+    EXPECT_FALSE(d.open());
+    EXPECT_EQ(d.uses()->number, 3);
+    EXPECT_EQ(d.empty()->text, "Used up.");
+    EXPECT_EQ(d.damage()->number, 4);
+    EXPECT_EQ(d.defense()->number, 5);
+    EXPECT_EQ(d.text()->text, "Words.");
+    EXPECT_TRUE(d.container());
+    EXPECT_EQ(names(d.contents()), (std::vector<std::string>{"coin", "gem"}));
+    EXPECT_EQ(d.opensIf()->name, "key");
+    EXPECT_EQ(d.opensElse()->text, "Stuck.");
+    EXPECT_EQ(d.takesIf()->name, "strong");
+    EXPECT_EQ(d.takesElse()->text, "Heavy.");
+    EXPECT_EQ(d.dropsIf()->name, "yes");
+    EXPECT_EQ(d.dropsElse(), nullptr);
+    EXPECT_EQ(d.equipsElse()->text, "No.");
+    EXPECT_NE(d.unequipsIf(), nullptr);
+    for (Node* b : {d.onTake(), d.onDrop(), d.onUse(), d.onOpen(), d.onClose(), d.onRead(), d.onSearch(), d.onTurn(),
+                    d.onEquip(), d.onUnequip()}) {
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->kind, N_BLOCK);
     }
@@ -189,27 +189,27 @@ TEST(ParserDecl, ItemStoresEveryField) {
 
 TEST(ParserDecl, ContainsStopsBeforeTheNextLine) {
     Node* a = only(R"(item bag "Bag" { contains: on take { print "x" } })");
-    EXPECT_TRUE(a->D().container);
-    EXPECT_TRUE(a->D().contents.empty());
-    EXPECT_NE(a->D().onTake, nullptr);
+    EXPECT_TRUE(a->D().container());
+    EXPECT_TRUE(a->D().contents().empty());
+    EXPECT_NE(a->D().onTake(), nullptr);
 
     Node* b = only(R"(item bag "Bag" { contains: coin examine: "A bag." })");
-    EXPECT_EQ(names(b->D().contents), (std::vector<std::string>{"coin"}));
-    EXPECT_EQ(b->D().examine->text, "A bag.");
+    EXPECT_EQ(names(b->D().contents()), (std::vector<std::string>{"coin"}));
+    EXPECT_EQ(b->D().examine()->text, "A bag.");
 
     // A guard line straight after "contains:" is a guard, not the name of an item.
     Node* g = only(R"(item bag "Bag" { contains: takes if ok else "No." contains: opens if k })");
-    EXPECT_TRUE(g->D().contents.empty());
-    EXPECT_EQ(g->D().takesIf->name, "ok");
-    EXPECT_EQ(g->D().takesElse->text, "No.");
-    EXPECT_EQ(g->D().opensIf->name, "k");
-    EXPECT_EQ(names(only(R"(item bag "Bag" { contains: takes, drops })")->D().contents),
+    EXPECT_TRUE(g->D().contents().empty());
+    EXPECT_EQ(g->D().takesIf()->name, "ok");
+    EXPECT_EQ(g->D().takesElse()->text, "No.");
+    EXPECT_EQ(g->D().opensIf()->name, "k");
+    EXPECT_EQ(names(only(R"(item bag "Bag" { contains: takes, drops })")->D().contents()),
               (std::vector<std::string>{"takes", "drops"}));
 
     Node* c = only(R"(item bag "Bag" { open: true })");
-    EXPECT_TRUE(c->D().openWritten);
-    EXPECT_TRUE(c->D().open);
-    EXPECT_FALSE(c->D().container);
+    EXPECT_TRUE(c->D().openWritten());
+    EXPECT_TRUE(c->D().open());
+    EXPECT_FALSE(c->D().container());
 }
 
 TEST(ParserDecl, NpcTopicsAndSeries) {
@@ -223,22 +223,22 @@ TEST(ParserDecl, NpcTopicsAndSeries) {
     EXPECT_EQ(n->kind, N_NPC);
     EXPECT_TRUE(n->shaped);
     EXPECT_EQ(n->length()->number, 3);
-    Decl& d = n->D();
-    EXPECT_EQ(d.title->text, "Guard");
-    EXPECT_EQ(d.dialogue->text, "Halt.");
-    EXPECT_EQ(d.examine->text, "Armed.");
-    EXPECT_EQ(d.aliases.size(), 1u);
-    ASSERT_EQ(d.topics.size(), 2u);
-    Node* t0 = d.topics[0];
+    const Decl& d = n->D();
+    EXPECT_EQ(d.title()->text, "Guard");
+    EXPECT_EQ(d.dialogue()->text, "Halt.");
+    EXPECT_EQ(d.examine()->text, "Armed.");
+    EXPECT_EQ(d.aliases().size(), 1u);
+    ASSERT_EQ(d.topics().size(), 2u);
+    Node* t0 = d.topics()[0];
     EXPECT_EQ(t0->kind, N_BLOCK);
-    EXPECT_EQ(names(t0->D().words), (std::vector<std::string>{"king", "crown"}));
+    EXPECT_EQ(names(t0->D().words()), (std::vector<std::string>{"king", "crown"}));
     EXPECT_TRUE(t0->truth);
     EXPECT_EQ(t0->a->name, "loyal");
     EXPECT_EQ(t0->items.size(), 1u);
-    EXPECT_FALSE(d.topics[1]->truth);
-    EXPECT_EQ(d.topics[1]->a, nullptr);
-    EXPECT_NE(d.otherwise, nullptr);
-    EXPECT_NE(d.onTalk, nullptr);
+    EXPECT_FALSE(d.topics()[1]->truth);
+    EXPECT_EQ(d.topics()[1]->a, nullptr);
+    EXPECT_NE(d.otherwise(), nullptr);
+    EXPECT_NE(d.onTalk(), nullptr);
 }
 
 TEST(ParserDecl, EnemyFieldsAndEvents) {
@@ -247,20 +247,20 @@ TEST(ParserDecl, EnemyFieldsAndEvents) {
         hostile: true retaliates: false ambush: "It leaps!"
         on defeat { print "d" } on attack { print "a" } on turn { print "t" }
     })");
-    Decl& d = e->D();
+    const Decl& d = e->D();
     EXPECT_TRUE(e->shaped);
     EXPECT_EQ(e->length()->number, 2);
-    EXPECT_EQ(d.hp->number, 10);
-    EXPECT_EQ(d.attack->number, 3);
-    EXPECT_EQ(d.defense->number, 1);
-    EXPECT_EQ(d.aliases.size(), 1u);
-    EXPECT_EQ(d.examine->text, "Grey.");
-    EXPECT_TRUE(d.hostile->truth);
-    EXPECT_FALSE(d.retaliates->truth);
-    EXPECT_EQ(d.ambush->text, "It leaps!");
-    EXPECT_NE(d.onDefeat, nullptr);
-    EXPECT_NE(d.onAttack, nullptr);
-    EXPECT_NE(d.onTurn, nullptr);
+    EXPECT_EQ(d.hp()->number, 10);
+    EXPECT_EQ(d.attack()->number, 3);
+    EXPECT_EQ(d.defense()->number, 1);
+    EXPECT_EQ(d.aliases().size(), 1u);
+    EXPECT_EQ(d.examine()->text, "Grey.");
+    EXPECT_TRUE(d.hostile()->truth);
+    EXPECT_FALSE(d.retaliates()->truth);
+    EXPECT_EQ(d.ambush()->text, "It leaps!");
+    EXPECT_NE(d.onDefeat(), nullptr);
+    EXPECT_NE(d.onAttack(), nullptr);
+    EXPECT_NE(d.onTurn(), nullptr);
 }
 
 TEST(ParserDecl, VehicleWithHullRooms) {
@@ -278,36 +278,36 @@ TEST(ParserDecl, VehicleWithHullRooms) {
         enemy rat "Rat" { hp: 1 }
         on enter { print "e" } on exit { print "x" } on turn { print "t" } on arrive { print "a" }
     })");
-    Decl& d = v->D();
+    const Decl& d = v->D();
     EXPECT_FALSE(v->shaped);
-    EXPECT_EQ(d.aliases.size(), 1u);
-    EXPECT_EQ(d.examine->text, "Rusty.");
-    EXPECT_EQ(d.description->text, "A ferry.");
-    EXPECT_EQ(d.whenTexts.size(), 1u);
-    EXPECT_EQ(d.boardsIf->name, "ticket");
-    EXPECT_EQ(d.boardsElse->text, "No ticket.");
-    EXPECT_EQ(d.movesIf->name, "fuel");
-    EXPECT_EQ(d.movesElse->text, "Empty tank.");
-    EXPECT_EQ(d.reachesOutIf->name, "near");
-    EXPECT_EQ(d.reachesOutElse->text, "Too far.");
-    EXPECT_EQ(d.bareIf->name, "open_deck");
-    EXPECT_EQ(d.sealedIf->name, "storm");
-    EXPECT_EQ(d.disembarkWords.size(), 2u);
-    EXPECT_EQ(d.steerWords.size(), 1u);
-    EXPECT_EQ(names(d.itemNames), (std::vector<std::string>{"rope"}));
-    ASSERT_EQ(d.rooms.size(), 2u);
-    EXPECT_EQ(d.rooms[0]->kind, N_ROOM);
-    EXPECT_EQ(d.rooms[1]->name, "hold");
-    EXPECT_EQ(d.rooms[1]->items[0]->place(), "deck");
-    EXPECT_EQ(d.entry, "deck");
-    EXPECT_EQ(d.npcs.size(), 1u);
-    EXPECT_EQ(names(d.npcNames), (std::vector<std::string>{"mate"}));
-    EXPECT_EQ(d.enemies.size(), 1u);
-    EXPECT_NE(d.onEnter, nullptr);
-    EXPECT_NE(d.onExit, nullptr);
-    EXPECT_NE(d.onTurn, nullptr);
-    EXPECT_NE(d.onArrive, nullptr);
-    EXPECT_TRUE(d.parkedIn.empty());
+    EXPECT_EQ(d.aliases().size(), 1u);
+    EXPECT_EQ(d.examine()->text, "Rusty.");
+    EXPECT_EQ(d.description()->text, "A ferry.");
+    EXPECT_EQ(d.whenTexts().size(), 1u);
+    EXPECT_EQ(d.boardsIf()->name, "ticket");
+    EXPECT_EQ(d.boardsElse()->text, "No ticket.");
+    EXPECT_EQ(d.movesIf()->name, "fuel");
+    EXPECT_EQ(d.movesElse()->text, "Empty tank.");
+    EXPECT_EQ(d.reachesOutIf()->name, "near");
+    EXPECT_EQ(d.reachesOutElse()->text, "Too far.");
+    EXPECT_EQ(d.bareIf()->name, "open_deck");
+    EXPECT_EQ(d.sealedIf()->name, "storm");
+    EXPECT_EQ(d.disembarkWords().size(), 2u);
+    EXPECT_EQ(d.steerWords().size(), 1u);
+    EXPECT_EQ(names(d.itemNames()), (std::vector<std::string>{"rope"}));
+    ASSERT_EQ(d.rooms().size(), 2u);
+    EXPECT_EQ(d.rooms()[0]->kind, N_ROOM);
+    EXPECT_EQ(d.rooms()[1]->name, "hold");
+    EXPECT_EQ(d.rooms()[1]->items[0]->place(), "deck");
+    EXPECT_EQ(d.entry(), "deck");
+    EXPECT_EQ(d.npcs().size(), 1u);
+    EXPECT_EQ(names(d.npcNames()), (std::vector<std::string>{"mate"}));
+    EXPECT_EQ(d.enemies().size(), 1u);
+    EXPECT_NE(d.onEnter(), nullptr);
+    EXPECT_NE(d.onExit(), nullptr);
+    EXPECT_NE(d.onTurn(), nullptr);
+    EXPECT_NE(d.onArrive(), nullptr);
+    EXPECT_TRUE(d.parkedIn().empty());
 }
 
 TEST(ParserDecl, SettingsAndEventBlocks) {
@@ -378,26 +378,26 @@ TEST(ParserDecl, FlagShapesAndStarts) {
 
 TEST(ParserDecl, PlayerStatAndStatus) {
     Node* pl = only("player { hp: 20 maxscore: 50 attack: 2 }");
-    Decl& d = pl->D();
+    const Decl& d = pl->D();
     EXPECT_EQ(pl->kind, N_PLAYER);
-    EXPECT_TRUE(d.hasHp);
-    EXPECT_EQ(d.hpNum, 20);
-    EXPECT_FALSE(d.hasMaxhp);
-    EXPECT_TRUE(d.hasScore);
-    EXPECT_EQ(d.maxscoreNum, 50);
-    EXPECT_TRUE(d.hasAttack);
-    EXPECT_FALSE(d.hasDefense);
+    EXPECT_TRUE(d.hasHp());
+    EXPECT_EQ(d.hpNum(), 20);
+    EXPECT_FALSE(d.hasMaxhp());
+    EXPECT_TRUE(d.hasScore());
+    EXPECT_EQ(d.maxscoreNum(), 50);
+    EXPECT_TRUE(d.hasAttack());
+    EXPECT_FALSE(d.hasDefense());
 
     Node* st = only(R"(stat mana { max: 10 label: "Mana" })");
     EXPECT_EQ(st->kind, N_STAT);
-    EXPECT_TRUE(st->D().hasMax);
-    EXPECT_EQ(st->D().maxNum, 10);
-    EXPECT_EQ(st->D().startNum, -1);
-    EXPECT_EQ(st->D().label->text, "Mana");
+    EXPECT_TRUE(st->D().hasMax());
+    EXPECT_EQ(st->D().maxNum(), 10);
+    EXPECT_EQ(st->D().startNum(), -1);
+    EXPECT_EQ(st->D().label()->text, "Mana");
     Node* plain = only("stat luck { start: 3 }");
-    EXPECT_FALSE(plain->D().hasMax);
-    EXPECT_EQ(plain->D().maxNum, -1);
-    EXPECT_EQ(plain->D().startNum, 3);
+    EXPECT_FALSE(plain->D().hasMax());
+    EXPECT_EQ(plain->D().maxNum(), -1);
+    EXPECT_EQ(plain->D().startNum(), 3);
 
     EXPECT_EQ(only("status { turns: false hp: false }")->number, 33);
     EXPECT_EQ(only("status { hp: true }")->number, 0);
@@ -407,18 +407,18 @@ TEST(ParserDecl, PlayerStatAndStatus) {
 TEST(ParserDecl, VerbsAndProcs) {
     Node* v = only(R"(verb dance { aliases: "jig", "boogie" free: true print "You dance." print "Again." })");
     EXPECT_EQ(v->kind, N_VERB);
-    EXPECT_EQ(names(v->D().words), (std::vector<std::string>{"jig", "boogie"}));
-    EXPECT_TRUE(v->D().free->truth);
+    EXPECT_EQ(names(v->D().words()), (std::vector<std::string>{"jig", "boogie"}));
+    EXPECT_TRUE(v->D().free()->truth);
     EXPECT_EQ(v->items.size(), 2u);
 
     Node* p = only(R"(proc greet(who, h of hero) { print "hi" })");
     EXPECT_EQ(p->kind, N_PROC);
-    EXPECT_EQ(names(p->D().params), (std::vector<std::string>{"who", "h"}));
-    EXPECT_EQ(names(p->D().paramRecords), (std::vector<std::string>{"", "hero"}));
+    EXPECT_EQ(names(p->D().params()), (std::vector<std::string>{"who", "h"}));
+    EXPECT_EQ(names(p->D().paramRecords()), (std::vector<std::string>{"", "hero"}));
     EXPECT_EQ(p->items.size(), 1u);
     for (const char* src : {"proc p() { }", "proc p { }"}) {
         Node* e = only(src);
-        EXPECT_TRUE(e->D().params.empty()) << src;
+        EXPECT_TRUE(e->D().params().empty()) << src;
         EXPECT_TRUE(e->items.empty()) << src;
     }
 }
@@ -446,9 +446,9 @@ TEST(ParserDecl, Collections) {
 
     Node* reg = only(R"(region town { square, market on enter { print "in" } on turn { print "t" } })");
     EXPECT_EQ(reg->items.size(), 2u);
-    EXPECT_NE(reg->D().onEnter, nullptr);
-    EXPECT_EQ(reg->D().onExit, nullptr);
-    EXPECT_NE(reg->D().onTurn, nullptr);
+    EXPECT_NE(reg->D().onEnter(), nullptr);
+    EXPECT_EQ(reg->D().onExit(), nullptr);
+    EXPECT_NE(reg->D().onTurn(), nullptr);
 
     Node* sc = only(R"(scene opening { "Once." "Upon." })");
     ASSERT_EQ(sc->items.size(), 2u);
@@ -464,7 +464,7 @@ TEST(ParserDecl, LocalMarksTheDeclarationEvenWhenItFails) {
     EXPECT_EQ(p.diags, err(2, "unexpected \"bogus\" inside room \"cell\""));
     // Inline declarations of a local room are not themselves local.
     Node* r = only("local room cell \"Cell\" { npc bob \"Bob\" { } }");
-    EXPECT_FALSE(r->D().npcs[0]->isLocal);
+    EXPECT_FALSE(r->D().npcs()[0]->isLocal);
 }
 
 // One declaration per case; each must be refused with exactly this message on this line.
@@ -577,7 +577,7 @@ TEST(ParserDecl, ProseWarningsDoNotStopTheDeclaration) {
     Parsed p = parse("room r \"R\" { description: true }");
     EXPECT_NE(p.diags.find("warning: "), std::string::npos);
     ASSERT_EQ(p.program->items.size(), 1u);
-    EXPECT_TRUE(p.program->items[0]->D().description->truth);
+    EXPECT_TRUE(p.program->items[0]->D().description()->truth);
 }
 
 // Recovery: one error per declaration, reported in order; parsing resumes at the next
@@ -653,7 +653,7 @@ TEST(ParserDecl, RecoveryRestoresTheParserState) {
     EXPECT_EQ(ps().blockDepth, 0);
     EXPECT_FALSE(ps().bailReady);
     EXPECT_EQ(ps().lexer, nullptr);  // the token source belongs to the caller
-    EXPECT_NE(p.program->items[1]->D().onEnter, nullptr);
+    EXPECT_NE(p.program->items[1]->D().onEnter(), nullptr);
 }
 
 TEST(ParserDecl, DeeplyNestedDeclarationsAreRefused) {

@@ -129,11 +129,11 @@ protected:
 TEST_F(Passes, LocalItemIsRenamedInItsFileOnlyAndKeepsItsWrittenName) {
     Node* lamp = local(mk(N_ITEM, "lamp", 2, "castle.quelta"));
     Node* rope = local(mk(N_ITEM, "rope", 3, "castle.quelta"));
-    rope->D().aliases.push_back(str("rope"));
+    rope->D().aliases().push_back(str("rope"));
     Node* has = mk(N_HAS, "lamp");
     Node* hall = room("hall", 4);
-    hall->D().itemNames = {"lamp", "rope", "key"};
-    hall->D().onEnter = block({[&] {
+    hall->D().itemNames() = {"lamp", "rope", "key"};
+    hall->D().onEnter() = block({[&] {
         Node* n = mk(N_PRINT);
         n->a = has;
         return n;
@@ -144,11 +144,11 @@ TEST_F(Passes, LocalItemIsRenamedInItsFileOnlyAndKeepsItsWrittenName) {
     EXPECT_EQ(lamp->name, "lamp@castle");
     EXPECT_EQ(has->name, "lamp@castle");
     EXPECT_EQ(hall->name, "hall");  // not local
-    EXPECT_EQ(hall->D().itemNames, (StrList{"lamp@castle", "rope@castle", "key"}));
-    ASSERT_EQ(lamp->D().aliases.size(), 1u);
-    EXPECT_EQ(lamp->D().aliases[0]->kind, N_STRING);
-    EXPECT_EQ(lamp->D().aliases[0]->text, "lamp");
-    EXPECT_EQ(rope->D().aliases.size(), 1u);  // already had it
+    EXPECT_EQ(hall->D().itemNames(), (StrList{"lamp@castle", "rope@castle", "key"}));
+    ASSERT_EQ(lamp->D().aliases().size(), 1u);
+    EXPECT_EQ(lamp->D().aliases()[0]->kind, N_STRING);
+    EXPECT_EQ(lamp->D().aliases()[0]->text, "lamp");
+    EXPECT_EQ(rope->D().aliases().size(), 1u);  // already had it
 
     // Another file does not see castle's local lamp.
     Node* other = mk(N_HAS, "lamp");
@@ -344,12 +344,12 @@ TEST_F(Passes, LocalNamesInsideDeclarations) {
     list->items = {inList};
     Node* q = mk(N_QUESTION, "q", 6);
     Node* inQuestion = mk(N_NAME, "f");
-    q->D().onEnter = block({stmtWith(inQuestion)});
+    q->D().onEnter() = block({stmtWith(inQuestion)});
     Node* sword = mk(N_ITEM, "sword", 7);
     Node* inEquip = mk(N_NAME, "f");
     Node* inTake = mk(N_NAME, "f");
-    sword->D().onEquip = block({stmtWith(inEquip)});
-    sword->D().onTake = block({stmtWith(inTake), stmtWith(list)});
+    sword->D().onEquip() = block({stmtWith(inEquip)});
+    sword->D().onTake() = block({stmtWith(inTake), stmtWith(list)});
     // A computed subscript, a hull room of a local vehicle, and aboard().
     Node* go = mk(N_GOTO, "group");
     go->dynPlace() = mk(N_NAME, "f");
@@ -363,7 +363,7 @@ TEST_F(Passes, LocalNamesInsideDeclarations) {
     Node* intro = mk(N_INTRO, "intro", 9);
     Node* grp = names(N_GROUP, "things", {"foe", "ship", "f"});
     Node* verb = mk(N_VERB, "v", 10);
-    verb->D().free = mk(N_NAME, "f");
+    verb->D().free() = mk(N_NAME, "f");
     verb->items = {go, toDeck, stmtWith(aboard), toCabin, stmtWith(aboardOne)};
 
     scopeFile(program({f, foe, ship, fleet, sc, hits, q, sword, start, intro, grp, verb}), kGame);
@@ -383,13 +383,13 @@ TEST_F(Passes, LocalNamesInsideDeclarations) {
     EXPECT_EQ(start->name, "ship@game.deck");
     EXPECT_EQ(intro->name, "intro@game");
     EXPECT_EQ(namesOf(grp->items), (std::vector<Str>{"foe@game", "ship@game", "f"}));
-    EXPECT_EQ(verb->D().free->name, "f@game");
-    ASSERT_EQ(foe->D().aliases.size(), 1u);
-    EXPECT_EQ(foe->D().aliases[0]->text, "foe");
+    EXPECT_EQ(verb->D().free()->name, "f@game");
+    ASSERT_EQ(foe->D().aliases().size(), 1u);
+    EXPECT_EQ(foe->D().aliases()[0]->text, "foe");
     // A vehicle too is boarded by the word its name was written as.
-    ASSERT_EQ(ship->D().aliases.size(), 1u);
-    EXPECT_EQ(ship->D().aliases[0]->text, "ship");
-    EXPECT_TRUE(sc->D().aliases.empty());
+    ASSERT_EQ(ship->D().aliases().size(), 1u);
+    EXPECT_EQ(ship->D().aliases()[0]->text, "ship");
+    EXPECT_TRUE(sc->D().aliases().empty());
 }
 
 TEST_F(Passes, ParametersAndLetsShadowLocalFlags) {
@@ -409,7 +409,7 @@ TEST_F(Passes, ParametersAndLetsShadowLocalFlags) {
     cond->a = mk(N_TRUTH);
     cond->b = block({let, stmtWith(readLet)});
     Node* proc = mk(N_PROC, "p", 4);
-    proc->D().params = {"count", "row"};
+    proc->D().params() = {"count", "row"};
     proc->items = {stmtWith(readCount), stmtWith(readRow), setCount, cond, stmtWith(readAfter)};
     Node* outside = mk(N_NAME, "count");
     Node* verb = mk(N_VERB, "v", 5);
@@ -434,13 +434,13 @@ TEST_F(Passes, ParametersAndLetsDoNotHideALocalStat) {
     Node* afterLet = mk(N_NAME, "luck");
     Node* inProc = mk(N_NAME, "luck");
     Node* proc = mk(N_PROC, "p", 2);
-    proc->D().params = {"luck", "maxluck"};
+    proc->D().params() = {"luck", "maxluck"};
     proc->items = {stmtWith(inProc)};
     Node* verb = mk(N_VERB, "v", 3);
     verb->items = {let, stmtWith(afterLet)};
     scopeFile(program({luck, proc, verb}), kGame);
 
-    EXPECT_EQ(proc->D().params, (StrList{"luck@game", "maxluck"}));
+    EXPECT_EQ(proc->D().params(), (StrList{"luck@game", "maxluck"}));
     EXPECT_EQ(inProc->name, "luck@game");
     EXPECT_EQ(let->name, "luck@game");
     EXPECT_EQ(afterLet->name, "luck@game");
@@ -456,11 +456,11 @@ TEST_F(Passes, HullRoomsAreNamedAfterTheirVehicleAndFollowIt) {
     deck->items = {exitTo("down", "hold")};
     hold->items = {exitTo("up", "deck"), exitTo("out", "dock")};
     Node* go = mk(N_GOTO, "deck");
-    hold->D().onEnter = block({go});
-    ship->D().rooms = {deck, hold};
-    ship->D().entry = "hold";
+    hold->D().onEnter() = block({go});
+    ship->D().rooms() = {deck, hold};
+    ship->D().entry() = "hold";
     Node* raft = mk(N_VEHICLE, "raft", 5);
-    raft->D().rooms = {room("cabin", 6)};
+    raft->D().rooms() = {room("cabin", 6)};
     Node* p = program({ship, mk(N_START, "ship.deck", 4), raft});
 
     scopeHullRooms(p);
@@ -468,54 +468,54 @@ TEST_F(Passes, HullRoomsAreNamedAfterTheirVehicleAndFollowIt) {
     EXPECT_EQ(hold->items[0]->place(), "ship.deck");
     EXPECT_EQ(hold->items[1]->place(), "dock");
     EXPECT_EQ(go->name, "ship.deck");
-    EXPECT_EQ(ship->D().entry, "ship.hold");
+    EXPECT_EQ(ship->D().entry(), "ship.hold");
 
     hoistVehicleRooms(p);
     EXPECT_EQ(namesOf(p->items), (std::vector<Str>{"ship", "ship.deck", "ship.hold", "ship.deck", "raft", "raft.cabin"}));
-    EXPECT_EQ(deck->D().hullOf, "ship");
-    EXPECT_TRUE(ship->D().rooms.empty());
-    EXPECT_EQ(raft->D().entry, "raft.cabin");  // no entry: boards into the first room
+    EXPECT_EQ(deck->D().hullOf(), "ship");
+    EXPECT_TRUE(ship->D().rooms().empty());
+    EXPECT_EQ(raft->D().entry(), "raft.cabin");  // no entry: boards into the first room
 }
 
 TEST_F(Passes, ParkedVehiclesAndSeriesMembers) {
     Node* dock = room("dock", 1);
     Node* raft = mk(N_VEHICLE, "raft", 2);
-    raft->D().rooms = {room("hut", 3)};
-    dock->D().vehicles = {raft};
+    raft->D().rooms() = {room("hut", 3)};
+    dock->D().vehicles() = {raft};
     // A vehicle series: each member carries its own copy of the hull.
     Node* boats = series(N_VEHICLE, "boat", num(2), 4);
     Node* cabin = room("cabin", 5);
     Node* here = mk(N_PRINT);
     here->a = mk(N_MEMBER);
-    cabin->D().onEnter = block({here});
-    boats->D().rooms = {cabin};
-    boats->D().entry = "cabin";
+    cabin->D().onEnter() = block({here});
+    boats->D().rooms() = {cabin};
+    boats->D().entry() = "cabin";
     // hp: 10 + member
     Node* wolves = series(N_ENEMY, "wolf", num(3), 6);
-    wolves->D().hp = bin("+", num(10), mk(N_MEMBER, Str(), 6));
+    wolves->D().hp() = bin("+", num(10), mk(N_MEMBER, Str(), 6));
     Node* p = program({dock, boats, wolves});
     allPasses(p);
 
     EXPECT_EQ(namesOf(p->items), (std::vector<Str>{"dock", "raft", "raft.hut", "boat", "boat#0", "boat#0.cabin",
                                                    "boat#1", "boat#1.cabin", "wolf", "wolf#0", "wolf#1", "wolf#2"}));
-    EXPECT_EQ(raft->D().parkedIn, "dock");
-    EXPECT_TRUE(dock->D().vehicles.empty());
+    EXPECT_EQ(raft->D().parkedIn(), "dock");
+    EXPECT_TRUE(dock->D().vehicles().empty());
     EXPECT_TRUE(boats->shaped);
-    EXPECT_TRUE(boats->D().rooms.empty());
-    EXPECT_EQ(boats->D().entry, "");
-    EXPECT_EQ(p->items[4]->D().entry, "boat#0.cabin");
-    EXPECT_EQ(p->items[5]->D().hullOf, "boat#0");
+    EXPECT_TRUE(boats->D().rooms().empty());
+    EXPECT_EQ(boats->D().entry(), "");
+    EXPECT_EQ(p->items[4]->D().entry(), "boat#0.cabin");
+    EXPECT_EQ(p->items[5]->D().hullOf(), "boat#0");
     Node* cabin1 = p->items[7];
-    EXPECT_EQ(cabin1->D().onEnter->items[0]->a->kind, N_NUMBER);
-    EXPECT_EQ(cabin1->D().onEnter->items[0]->a->number, 1);
+    EXPECT_EQ(cabin1->D().onEnter()->items[0]->a->kind, N_NUMBER);
+    EXPECT_EQ(cabin1->D().onEnter()->items[0]->a->number, 1);
     for (int k = 0; k < 3; k++) {
         Node* m = p->items[9 + k];
         EXPECT_FALSE(m->shaped);
-        ASSERT_EQ(m->D().hp->b->kind, N_NUMBER);
-        EXPECT_EQ(m->D().hp->b->number, k);
-        EXPECT_EQ(m->D().hp->b->line, 6);
+        ASSERT_EQ(m->D().hp()->b->kind, N_NUMBER);
+        EXPECT_EQ(m->D().hp()->b->number, k);
+        EXPECT_EQ(m->D().hp()->b->line, 6);
     }
-    EXPECT_EQ(wolves->D().hp->b->kind, N_MEMBER);  // the series keeps member
+    EXPECT_EQ(wolves->D().hp()->b->kind, N_MEMBER);  // the series keeps member
     EXPECT_EQ(diags(), "");
 }
 
@@ -528,7 +528,7 @@ TEST_F(Passes, OverLongSeriesAreNotExpanded) {
     // a hull of 200 rooms each would not.
     Node* vans = series(N_VEHICLE, "van", num(10000), 5);
     Node* buses = series(N_VEHICLE, "bus", num(10000), 6);
-    for (int i = 0; i < 200; i++) buses->D().rooms.push_back(room(keepf("seat%d", i), 6));
+    for (int i = 0; i < 200; i++) buses->D().rooms().push_back(room(keepf("seat%d", i), 6));
     Node* p = program({npcs, ok, cars, huge, vans, buses});
     foldLengths(p);
     expandSeries(p);
@@ -849,12 +849,12 @@ TEST_F(Passes, FiftyThousandDeclarations) {
     for (int i = 0; i < n; i++) {
         Node* r = room(keepf("room%d", i), i + 1);
         r->items.push_back(exitTo("north", keepf("room%d", (i + 1) % n)));
-        r->D().itemNames.push_back(keepf("item%d", i));
+        r->D().itemNames().push_back(keepf("item%d", i));
         Node* car = mk(N_VEHICLE, keepf("car%d", i), i + 1);
-        car->D().rooms.push_back(room("seat", i + 1));
-        r->D().vehicles.push_back(car);
+        car->D().rooms().push_back(room("seat", i + 1));
+        r->D().vehicles().push_back(car);
         Node* hasIt = mk(N_HAS, keepf("item%d", i));
-        r->D().onEnter = block({stmtWith(hasIt)});
+        r->D().onEnter() = block({stmtWith(hasIt)});
         file->items.push_back(r);
         file->items.push_back(local(mk(N_ITEM, keepf("item%d", i), i + 1)));
         file->items.push_back(flagOf(keepf("flag%d", i), bin("+", sizeOf(keepf("e%d", i)), num(1)), i + 1));

@@ -27,24 +27,24 @@ TEST(Tree, SeriesCloneReplacesMemberEverywhereAndLeavesTheOriginal) {
     Node* member = node_new(N_MEMBER);
     member->line = 7;
     member->file = keep("w.quelta");
-    enemy->D().hp = binop("+", num(10), member);
+    enemy->D().hp() = binop("+", num(10), member);
     // Deep inside a block attribute too.
     Node* print = node_new(N_PRINT);
     print->a = node_new(N_MEMBER);
     Node* block = node_new(N_BLOCK);
     block->items.push_back(print);
-    enemy->D().onDefeat = block;
+    enemy->D().onDefeat() = block;
 
     Node* m2 = cloneWalk(enemy, true, 2);
-    ASSERT_EQ(m2->D().hp->kind, N_BINOP);
-    ASSERT_EQ(m2->D().hp->b->kind, N_NUMBER);
-    EXPECT_EQ(m2->D().hp->b->number, 2);
-    EXPECT_EQ(m2->D().hp->b->line, 7);
-    EXPECT_EQ(m2->D().hp->b->file, "w.quelta");
-    EXPECT_EQ(m2->D().onDefeat->items[0]->a->kind, N_NUMBER);
+    ASSERT_EQ(m2->D().hp()->kind, N_BINOP);
+    ASSERT_EQ(m2->D().hp()->b->kind, N_NUMBER);
+    EXPECT_EQ(m2->D().hp()->b->number, 2);
+    EXPECT_EQ(m2->D().hp()->b->line, 7);
+    EXPECT_EQ(m2->D().hp()->b->file, "w.quelta");
+    EXPECT_EQ(m2->D().onDefeat()->items[0]->a->kind, N_NUMBER);
     // The series declaration keeps member.
-    EXPECT_EQ(enemy->D().hp->b->kind, N_MEMBER);
-    EXPECT_EQ(enemy->D().onDefeat->items[0]->a->kind, N_MEMBER);
+    EXPECT_EQ(enemy->D().hp()->b->kind, N_MEMBER);
+    EXPECT_EQ(enemy->D().onDefeat()->items[0]->a->kind, N_MEMBER);
     EXPECT_NE(m2->decl(), enemy->decl());
 }
 
@@ -77,11 +77,16 @@ TEST(Tree, EveryChildSlotIsVisitedAndCloned) {
     for (Node** slot : {&x.d, &x.dynName, &x.dynPlace, &x.placeIndex, &x.length, &x.columns}) *slot = child();
     n->items = {child(), child()};
     Decl& d = n->D();
-    for (Node** slot : {&d.title, &d.onEquip, &d.takesIf, &d.unequipsElse, &d.free, &d.label, &d.sealedIf})
-        *slot = child();
-    for (NodeList* list : {&d.aliases, &d.whenTexts, &d.npcs, &d.enemies, &d.vehicles, &d.topics,
-                           &d.disembarkWords, &d.steerWords, &d.rooms})
-        list->push_back(child());
+    for (DeclAttr a : {A_title, A_onEquip, A_takesIf, A_unequipsElse, A_free, A_label, A_sealedIf}) d.setNode(a, child());
+    d.aliases().push_back(child());
+    d.whenTexts().push_back(child());
+    d.npcs().push_back(child());
+    d.enemies().push_back(child());
+    d.vehicles().push_back(child());
+    d.topics().push_back(child());
+    d.disembarkWords().push_back(child());
+    d.steerWords().push_back(child());
+    d.rooms().push_back(child());
 
     std::vector<const Node*> seen;
     forEachChild(n, [&](const Node* c) { seen.push_back(c); });
