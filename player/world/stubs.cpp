@@ -1,6 +1,6 @@
 // Placeholders for the engine operations and built-in verbs that are still to be built
 // (combat and equipment, the remaining movement and vehicle operations, the item verbs,
-// people's verbs, help and status, save and restore). Each definition here is deleted
+// people's verbs, help and status). Each definition here is deleted
 // when the real one is written in the file of its concern.
 #include "player/world/engine.h"
 #include "player/world/verbs.h"
@@ -45,5 +45,3 @@ void v_steer(std::string_view) {}
 void v_help() {}
 void v_status() {}
 bool statusIsEmpty() { return true; }
-void v_save(std::string_view, std::string_view) {}
-void v_restore(std::string_view, std::string_view) {}
