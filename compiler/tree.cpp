@@ -201,8 +201,8 @@ Node* cloneWalk(const Node* node, bool inSeries, double index) {
             &d.bareIf, &d.sealedIf, &d.label, &d.free,
         };
         for (Node** s : singles) *s = cl(*s, inSeries, index);
-        NodeList* lists[] = {&d.aliases, &d.descWhen, &d.npcs, &d.enemies, &d.vehicles,
-                             &d.topics, &d.disembark, &d.steer, &d.rooms};
+        NodeList* lists[] = {&d.aliases, &d.whenTexts, &d.npcs, &d.enemies, &d.vehicles,
+                             &d.topics, &d.disembarkWords, &d.steerWords, &d.rooms};
         for (NodeList* l : lists) clList(*l, inSeries, index);
     }
     return n;

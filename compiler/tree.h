@@ -48,7 +48,7 @@ struct Decl {
     Node* description = nullptr;    // room, question, vehicle ("description:")
     Node* examine = nullptr;        // item, npc, enemy, vehicle
     NodeList aliases;               // item, npc, enemy, vehicle (expressions)
-    NodeList descWhen;              // room, vehicle: N_DESC_WHEN nodes
+    NodeList whenTexts;             // room, vehicle: N_DESC_WHEN nodes
 
     // Rooms (also hull rooms) and questions.
     bool controls = false;
@@ -95,7 +95,7 @@ struct Decl {
     bool weapon = false;
     bool armor = false;
     bool openWritten = false;       // "open:" was written
-    bool openStart = false;         // "open: true"
+    bool open = false;              // "open: true"
     bool container = false;         // "contains:" was written
     StrList contents;               // names after "contains:"
     Node* opensIf = nullptr;
@@ -131,8 +131,8 @@ struct Decl {
     Node* movesElse = nullptr;
     Node* bareIf = nullptr;
     Node* sealedIf = nullptr;
-    NodeList disembark;             // "disembark:" words (expressions)
-    NodeList steer;                 // "steer:" words (expressions)
+    NodeList disembarkWords;        // "disembark:" words (expressions)
+    NodeList steerWords;            // "steer:" words (expressions)
     NodeList rooms;                 // hull rooms (N_ROOM), until hoisted
     Str entry;                      // "entry:" room
     Str parkedIn;                   // the room that declared it inline (set when placed)

@@ -73,7 +73,7 @@ void bcExprList(Out& out, const NodeList& exprs, const Node* owner, const char* 
 void bcEnemy(Out& out, const Node* enemy);
 void bcNpc(Out& out, const Node* npc);
 
-// Writes the twenty sections of the body into out.buf.
+// Writes every section of the body (qfmt::Section, in order) into out.buf.
 void emitSections(Out& out, const CollectedGame& game, const Node* program);
 // The feature word, from the collected game and what writing the body noted.
 uint32_t featureWord(const Out& out, const CollectedGame& game);

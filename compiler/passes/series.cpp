@@ -44,7 +44,7 @@ long long treeSize(const Node* root) {
               d.sealedIf, d.label, d.free})
             push(c);
         for (const NodeList* l :
-             {&d.aliases, &d.descWhen, &d.npcs, &d.enemies, &d.vehicles, &d.topics, &d.disembark, &d.steer, &d.rooms})
+             {&d.aliases, &d.whenTexts, &d.npcs, &d.enemies, &d.vehicles, &d.topics, &d.disembarkWords, &d.steerWords, &d.rooms})
             pushAll(*l);
     }
     return count;

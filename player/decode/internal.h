@@ -59,7 +59,7 @@ std::vector<Stmt*> r_stmts(Reader& r);
 Block r_blockOrNull(Reader& r);
 std::vector<Expr*> r_aliasExprs(Reader& r);
 
-// Sections 1 to 20, after the header and the pool.
+// Every section (qfmt::Section, in order), after the header and the pool.
 void readSections(Reader& r, Game& g);
 
 // Name indexes for the lookups.

@@ -152,9 +152,13 @@ TEST(DecodeContainer, CountLimitAndLyingCounts) {
 
     // Counts that the remaining bytes cannot hold fail as truncated, without reserving room
     // for them first.
-    for (int section : {7, 9, 10, 11, 12, 13, 14, 15, 16, 18, 19, 20}) {
+    for (Section section : allSections()) {
+        if (section == Section::TITLE || section == Section::START) continue;  // refs, not counts
+        if (section == Section::PLAYER || section == Section::ON_DEATH || section == Section::ON_TURN ||
+            section == Section::SEED || section == Section::INTRO || section == Section::SCORE)
+            continue;  // a byte first
         auto cut = gameBytes({{section, [](Asm& a) { a.varint(1000000); }}}, section);
-        EXPECT_EQ(loadResult(cut), "truncated bytecode") << section;
+        EXPECT_EQ(loadResult(cut), "truncated bytecode") << qfmt::sectionName(section);
     }
 }
 
@@ -173,12 +177,13 @@ TEST(DecodeContainer, StringPool) {
         a.ref("T").ref("hall");
         a.body.clear();
         a.varint(index);
-        for (int n = 2; n <= 20; n++) defaultSection(a, n);
+        for (Section s : allSections())
+            if (s != Section::TITLE) defaultSection(a, s);
         EXPECT_EQ(loadResult(a.file()), "bad string index") << index;
     }
 
     // Pool strings are kept whole and NUL-terminated; the same text is one pool entry.
-    Asm a = gameAsm({{1, [](Asm& x) { x.ref("Caf\xc3\xa9"); }}, {2, [](Asm& x) { x.ref("Caf\xc3\xa9"); }}});
+    Asm a = gameAsm({{Section::TITLE, [](Asm& x) { x.ref("Caf\xc3\xa9"); }}, {Section::START, [](Asm& x) { x.ref("Caf\xc3\xa9"); }}});
     auto bytes = a.file();
     GamePtr g(decodeGameOrNull(bytes.data(), bytes.size()));
     ASSERT_TRUE(g);
