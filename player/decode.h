@@ -21,6 +21,17 @@ struct PlayerExit {
     int status;
 };
 
+struct Expr;
+struct Stmt;
+struct Num;
+using NumFn = bool (*)(const Expr*, Num&);
+// Placeholders of the linked handlers below until linkGame fills them in (they link the
+// node where it stands and run it).
+Value evUnlinked(const Expr* e);
+bool evtUnlinked(const Expr* e);
+void exUnlinked(const Stmt* s);
+bool nqUnlinked(const Expr* e, Num& out);
+
 // One loaded expression (a prefix-coded tree in the file). Fields a tag does not use stay
 // zero or null.
 struct Expr {
@@ -36,6 +47,19 @@ struct Expr {
     Expr* arg = nullptr;         // argument of kind(<expr>), or of a place keyword
     Expr* placeArg = nullptr;    // place argument of npcin
     std::vector<Expr*> items;    // oneof, list literal elements, call arguments
+
+    // Filled once by linkGame (player/runtime/link.cpp) before play; read-only after.
+    Value (*ev)(const Expr*) = evUnlinked;   // evaluates, with a fast path where it has one
+    Value (*evs)(const Expr*) = evUnlinked;  // evaluates the general way
+    bool (*evt)(const Expr*) = evtUnlinked;  // evaluates to a truth value
+    NumFn nqf = nqUnlinked;                  // pure arithmetic on plain numbers, without steps
+    int32_t sym = -1;     // the symbol of name
+    int32_t ix = -1;      // what the name denotes: a local's position, a proc, a group, a stat
+    int32_t cost = 0;     // steps of the subtree when it is pure arithmetic, else 0
+    uint8_t nq = 0;       // how the arithmetic fast path reads the node
+    uint8_t inUnit = 0;   // part of a block's statements (else evaluated on its own)
+    uint8_t litReal = 0;  // a number literal is real
+    Value lit;            // a literal's value
 };
 
 struct Stmt {
@@ -59,12 +83,20 @@ struct Stmt {
     int hasElse = 0;
     int notInventory = 0;         // where-clause was not the inventory
     int hasValue = 0;             // return with a value
+
+    // Filled once by linkGame (player/runtime/link.cpp) before play; read-only after.
+    void (*ex)(const Stmt*) = exUnlinked;  // runs the statement
+    int32_t sym = -1;     // the symbol of name
+    int32_t sym2 = -1;    // the symbol of place (a sort key)
+    int32_t ix = -1;      // what the name denotes: a local's position, a proc, a stat
+    uint8_t inUnit = 0;
 };
 
 // A statement list; present is 0 when the source did not write the block.
 struct Block {
     std::vector<Stmt*> stmts;
     int present = 0;
+    int32_t frameSlots = 0;  // positions of locals its code needs (linkGame)
 };
 
 struct CondText {

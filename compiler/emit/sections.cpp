@@ -322,9 +322,7 @@ void scanCode(std::vector<const Node*> stack, CodeScan& scan) {
         default:
             break;
         }
-        for (const Node* child : {n->a, n->b, n->c, n->d, n->dynName, n->dynPlace, n->placeIndex})
-            if (child) stack.push_back(child);
-        for (const Node* item : n->items) stack.push_back(item);
+        forEachChild(n, [&](const Node* child) { stack.push_back(child); });
     }
 }
 

@@ -49,13 +49,6 @@ void depthMemoFresh() {
         m.clear();
 }
 
-template <class F> void forEachChild(const Node* n, F&& f) {
-    for (const Node* c : {n->a, n->b, n->c, n->d, n->dynName, n->dynPlace, n->placeIndex})
-        if (c) f(c);
-    for (const Node* c : n->items)
-        if (c) f(c);
-}
-
 int treeDepth(const Node* root) {
     if (!root) return 0;
     auto& memo = depthMemo();

@@ -45,10 +45,10 @@ Value r_flagLiteral(Reader& r) {
     case FL_LIST: {
         NestGuard nest(r.depth, MAX_NEST);
         uint64_t n = r_count(r);
-        Value list = vlist();
-        reserveFor(r, list.list->items, n);
-        for (uint64_t i = 0; i < n; i++) list.list->items.push_back(r_flagLiteral(r));
-        return list;
+        std::vector<Value> items;
+        reserveFor(r, items, n);
+        for (uint64_t i = 0; i < n; i++) items.push_back(r_flagLiteral(r));
+        return vlistOf(std::move(items));
     }
     case FL_REAL:
         return vreal(r_real(r));

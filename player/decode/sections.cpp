@@ -134,8 +134,7 @@ void r_room(Reader& r, Room& x) {
 // Counts the values a flag literal holds (itself and every element, recursively).
 uint64_t valueWeight(const Value& v) {
     uint64_t n = 1;
-    if (v.kind == V_LIST && v.list)
-        for (const Value& e : v.list->items) n += valueWeight(e);
+    for (const Value& e : v.items()) n += valueWeight(e);
     return n;
 }
 

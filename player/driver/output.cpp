@@ -9,10 +9,14 @@
 
 namespace {
 bool g_capturing = false;
+bool g_discarding = false;
 std::string g_captured;
 }  // namespace
 
+void outDiscard(bool on) { g_discarding = on; }
+
 void outRaw(std::string_view text) {
+    if (g_discarding) return;
     if (g_capturing) {
         g_captured.append(text);
         g_captured.push_back('\n');
@@ -40,7 +44,7 @@ void outLine(const char* format, ...) {
 void outText(const Expr* e) { outRaw(evalText(e)); }
 
 void outEcho(std::string_view command) {
-    if (g_capturing) return;
+    if (g_capturing || g_discarding) return;
     std::fputs("> ", stdout);
     std::fwrite(command.data(), 1, command.size(), stdout);
     std::fputc('\n', stdout);

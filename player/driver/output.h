@@ -14,3 +14,5 @@ void outEcho(std::string_view command);                        // "> %s", not wh
 bool outCapturing();
 void queltaCaptureBegin();
 std::string queltaCaptureEnd();                                // the captured text
+// While set, every line is dropped (the fuzz target runs game code without output).
+void outDiscard(bool on);

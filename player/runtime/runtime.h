@@ -13,6 +13,7 @@
 inline constexpr int32_t STEP_LIMIT = 20000000;
 extern int32_t g_steps;
 extern bool g_overBudget;
+extern int32_t g_stepLimit;  // STEP_LIMIT; a test or the fuzz target may lower it
 void stepsReset();  // also clears the loop-control flags
 
 // ---- Expressions ------------------------------------------------------------------------
@@ -47,12 +48,27 @@ bool seriesMember(std::string_view series, double index, std::string& member);
 int seriesLength(std::string_view name);  // 0 for an unknown name
 
 // ---- Numbers and randomness -----------------------------------------------------------------
-std::string numToString(double x);
+// The power function of the game language: the same bits on every build and machine.
+double queltaPow(double x, double y);
+// The next number of the generator (state W->rngState): 0 <= r < 1.
 double rnd();
+// A whole number drawn uniformly from the closed range between a and b, in either order.
 int32_t randInt(int32_t a, int32_t b);
+
+// ---- Text builder -----------------------------------------------------------------------------
+// A text assembled piece by piece; appending after sbFree does nothing.
+struct StrBuf {
+    std::string text;
+    bool live = false;
+};
+void sbInit(StrBuf& sb);
+void sbAdd(StrBuf& sb, std::string_view text);
+void sbAddf(StrBuf& sb, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void sbFree(StrBuf& sb);
 
 // ---- Lifecycle ----------------------------------------------------------------------------
 // Resolves every name of the loaded code that can be resolved before play begins.
 void linkGame(Game& game);
-// Releases the runtime's state of a run (frames, once-per-place memory, return values).
+// Releases the runtime's state of a run (frames, once-per-place memory, return values);
+// the linked code stays usable for another run of the same game.
 void runtimeFree();

@@ -9,6 +9,7 @@
 #include "player/driver/output.h"
 #include "player/save/save.h"
 #include "player/world/internal.h"
+#include "player/world/world.h"
 #include "player/world/verbs.h"
 
 namespace {
@@ -170,6 +171,10 @@ void v_restore(std::string_view command, std::string_view rest) {
     } else {
         outRaw("Restored from " + quoted(name) + ".");
         outRaw("");
+        // Describing the room may draw random numbers; the story goes on from the
+        // generator's state in the file, as the saved story would have.
+        uint32_t rng = W->rngState;
         look();
+        W->rngState = rng;
     }
 }

@@ -9,10 +9,12 @@
 // makes the save one for another game.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "player/runtime/flags.h"
 #include "player/runtime/runtime.h"
 #include "player/save/json.h"
 #include "player/save/save.h"
@@ -23,8 +25,6 @@ namespace {
 
 using json::Ref;
 
-// The largest flag a restore rebuilds: growing stops at this many values.
-constexpr int64_t kFlagValueLimit = 250000;
 // Whole numbers read from a file are kept within what a double holds exactly.
 constexpr double kWholeLimit = 9007199254740992.0;  // 2^53
 
@@ -68,22 +68,24 @@ uint32_t low32(double x) {
 
 // A JSON value as a game value: null and anything unknown give 0, a number is real when
 // its text had a fraction or an exponent (or it is not whole), an object gives the real
-// number under "r" (NaN for "NaN"), or 0.
-Value toValue(Ref r) {
+// number under "r" (NaN for "NaN"), or 0. `failed` is set when the memory limit of game
+// values refused a text or a list.
+Value toValue(Ref r, bool& failed) {
     switch (r.kind()) {
     case json::Kind::True: return vbool(1);
     case json::Kind::False: return vbool(0);
-    case json::Kind::String: return vstr(r.str());
-    case json::Kind::Number: {
-        Value v;
-        v.num = r.num();
-        v.isReal = r.real() || !valueIsWhole(v.num) ? 1 : 0;
+    case json::Kind::String: {
+        Value v = vstr(r.str());
+        if (v.str().size() != r.str().size()) failed = true;
         return v;
     }
+    case json::Kind::Number: return Value::number(r.num(), r.real() || !valueIsWhole(r.num()));
     case json::Kind::Array: {
-        Value list = vlist();
-        list.list->items.reserve(r.size());
-        r.forEach([&](Ref e) { list.list->items.push_back(toValue(e)); });
+        std::vector<Value> items;
+        items.reserve(r.size());
+        r.forEach([&](Ref e) { items.push_back(toValue(e, failed)); });
+        Value list = vlistOf(std::move(items));
+        if (list.listSize() != r.size()) failed = true;
         return list;
     }
     case json::Kind::Object: {
@@ -134,12 +136,14 @@ struct Plan {
     // A flag's new contents: slots [0, values.size()) are replaced; a growing flag is
     // rebuilt first (rebuilt: values holds every slot, slotCount and columns its shape).
     struct FlagSlots {
-        int32_t flag;
+        int32_t flag;  // -1: a flag the game made while playing, to be made again
         bool rebuilt;
         int32_t slotCount, columns;
         std::vector<Value> values;
+        std::string name;  // of a flag to be made
     };
     std::vector<FlagSlots> flags;
+    bool valuesFailed = false;  // the memory limit of game values refused one
     std::vector<std::pair<int32_t, IdList>> roomItems, roomEnemies, roomNpcs, contents;
     std::vector<std::pair<int32_t, StrVec>> exitShut;
     bool hasExitAdded = false;
@@ -354,34 +358,45 @@ private:
         });
     }
 
+    // Flags by name. A name that is no flag of the game is a flag the game made while
+    // playing (by setting a name nothing had): it is made again, holding one value.
     void flags(Ref object) {
         if (!object.isObject()) return;
         std::unordered_map<std::string_view, int32_t> byName;
         byName.reserve(W->flags.size());
         for (size_t i = 0; i < W->flags.size(); i++)
             if (W->flags[i].name) byName.emplace(W->flags[i].name, static_cast<int32_t>(i));
-        auto lookup = [&](std::string_view key) {
+        std::unordered_set<std::string_view> made;
+        seen_.assign(W->flags.size(), 0);
+        object.forEachMember([&](std::string_view key, Ref value) {
             auto it = byName.find(key);
-            return it == byName.end() ? -1 : it->second;
-        };
-        eachKnown(object, lookup, W->flags.size(),
-                  [&](int32_t flag, Ref value) { p_.flags.push_back(flagSlots(flag, value)); });
+            if (it != byName.end()) {
+                if (seen_[static_cast<size_t>(it->second)]) return;
+                seen_[static_cast<size_t>(it->second)] = 1;
+                p_.flags.push_back(flagSlots(it->second, value));
+                return;
+            }
+            if (key.empty() || key.find('\0') != std::string_view::npos || !made.insert(key).second) return;
+            Plan::FlagSlots fresh{-1, false, 1, 0, {}, std::string(key)};
+            fresh.values.push_back(toValue(value, p_.valuesFailed));
+            p_.flags.push_back(std::move(fresh));
+        });
     }
 
     // A flag's slots from a save: an array rebuilds a growing flag with that many slots
     // (as many as growing could give it, and a growing table square) and fills the slots
     // in order; any other value, or any value for a one-value flag, sets slot 0.
-    static Plan::FlagSlots flagSlots(int32_t flag, Ref value) {
+    Plan::FlagSlots flagSlots(int32_t flag, Ref value) {
         const FlagState& f = W->flags[static_cast<size_t>(flag)];
-        Plan::FlagSlots out{flag, false, f.slotCount, f.columns, {}};
+        Plan::FlagSlots out{flag, false, f.slotCount, f.columns, {}, {}};
         if (!value.isArray() || f.shape == 0) {
-            out.values.push_back(toValue(value));
+            out.values.push_back(toValue(value, p_.valuesFailed));
             return out;
         }
         int64_t n = value.size();
         if (f.shape == 3 || f.shape == 4) {
-            int64_t per = f.initial.kind == V_LIST ? std::max(1, vlist_count(f.initial)) : 1;
-            n = std::min(n, kFlagValueLimit / per);
+            int64_t per = f.initial.isList() ? std::max(1, vlist_count(f.initial)) : 1;
+            n = std::min(n, int64_t{MAX_FLAG_VALUES_GROWN} / per);
             int64_t side = 0;
             if (f.shape == 4) {
                 while ((side + 1) * (side + 1) <= n) side++;
@@ -394,7 +409,7 @@ private:
         }
         int64_t take = std::min<int64_t>(out.slotCount, value.size());
         value.forEach([&](Ref e) {
-            if (static_cast<int64_t>(out.values.size()) < take) out.values.push_back(toValue(e));
+            if (static_cast<int64_t>(out.values.size()) < take) out.values.push_back(toValue(e, p_.valuesFailed));
         });
         while (out.rebuilt && static_cast<int64_t>(out.values.size()) < n) out.values.push_back(f.initial);
         return out;
@@ -504,7 +519,19 @@ void apply(Plan& p) {
     if (p.hasArmor) w.equippedArmor = p.armor;
     for (const auto& [stat, x] : p.stats) w.stats[static_cast<size_t>(stat)] = x;
     for (const auto& [stat, x] : p.statMaxes) w.statMaxes[static_cast<size_t>(stat)] = x;
+    bool madeFlags = false;
     for (Plan::FlagSlots& fs : p.flags) {
+        if (fs.flag < 0) {
+            FlagState f;
+            f.ownedName = std::make_unique<char[]>(fs.name.size() + 1);
+            std::memcpy(f.ownedName.get(), fs.name.c_str(), fs.name.size() + 1);
+            f.name = f.ownedName.get();
+            f.slotCount = 1;
+            f.slots = std::move(fs.values);
+            w.flags.push_back(std::move(f));
+            madeFlags = true;
+            continue;
+        }
         FlagState& f = w.flags[static_cast<size_t>(fs.flag)];
         if (fs.rebuilt) {
             f.slotCount = fs.slotCount;
@@ -516,6 +543,7 @@ void apply(Plan& p) {
         if (f.slots.empty()) f.slots.emplace_back();
         for (size_t i = 0; i < fs.values.size() && i < f.slots.size(); i++) f.slots[i] = std::move(fs.values[i]);
     }
+    if (madeFlags) flagIndexInvalidate();
 
     for (auto& [room, ids] : p.roomItems) itemListSet(AT_ROOM, room, std::move(ids));
     for (auto& [room, ids] : p.roomEnemies) castListSet(PlaceRef::room(room), true, std::move(ids));
@@ -580,8 +608,15 @@ int worldLoadJSON(std::string_view text, std::optional<std::string>* savedTitle)
             plan.currentRoom = roomId(room.str());
             if (plan.currentRoom < 0) return -1;
         }
+        // A value the memory limit refuses makes the file one that cannot be restored; the
+        // limit's own message is kept back, since nothing is left half made.
+        bool reported = g_valueMemoryReported;
+        g_valueMemoryReported = true;
         Reader reader(plan);
-        if (!reader.read(top)) return -1;
+        bool known = reader.read(top);
+        g_valueMemoryReported = reported;
+        if (!known) return -1;
+        if (plan.valuesFailed) return 0;
     } catch (const std::bad_alloc&) {
         // Reading is where a large file takes memory; one too large to take in is
         // refused before anything changed.

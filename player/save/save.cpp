@@ -72,30 +72,31 @@ public:
     // levels of arrays the reader still allows here: lists nested deeper than that leave
     // out their innermost lists, so that the file can always be read back.
     void value(const Value& v, int room) {
-        switch (v.kind) {
-        case V_BOOL: boolean(v.truth != 0); break;
-        case V_STR: str(v.str); break;
+        switch (v.kind()) {
+        case V_BOOL: boolean(v.truth() != 0); break;
+        case V_STR: str(v.str()); break;
         case V_LIST:
             open('[');
-            if (v.list)
-                for (const Value& e : v.list->items) {
-                    if (e.kind == V_LIST && room <= 1) continue;
-                    element();
-                    value(e, room - 1);
-                }
+            for (const Value& e : v.items()) {
+                if (e.isList() && room <= 1) continue;
+                element();
+                value(e, room - 1);
+            }
             close(']');
             break;
-        default:
-            if (v.isReal && valueIsWhole(v.num)) {
+        default: {
+            double x = v.num();
+            if (v.isReal() && valueIsWhole(x)) {
                 out += "{\"r\":";
-                num(v.num);
+                num(x);
                 out.push_back('}');
-            } else if (!v.isReal && valueIsWhole(v.num) && std::fabs(v.num) >= 1e15) {
-                json::putWholeDigits(out, v.num);
+            } else if (!v.isReal() && valueIsWhole(x) && std::fabs(x) >= 1e15) {
+                json::putWholeDigits(out, x);
             } else {
-                num(v.num);
+                num(x);
             }
             break;
+        }
         }
         first_ = false;
     }

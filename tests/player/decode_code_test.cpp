@@ -172,30 +172,30 @@ TEST(DecodeCode, FlagLiterals) {
         return g ? g->flags.at(0).initial : Value();
     };
     Value v = literal([](Asm& a) { a.u8(FL_NUMBER).real(2); });
-    EXPECT_EQ(v.kind, V_NUM);
-    EXPECT_EQ(v.num, 2);
-    EXPECT_EQ(v.isReal, 0);
-    EXPECT_EQ(literal([](Asm& a) { a.u8(FL_NUMBER).real(2.5); }).isReal, 1);
+    EXPECT_EQ(v.kind(), V_NUM);
+    EXPECT_EQ(v.num(), 2);
+    EXPECT_EQ(v.isReal(), 0);
+    EXPECT_EQ(literal([](Asm& a) { a.u8(FL_NUMBER).real(2.5); }).isReal(), 1);
     v = literal([](Asm& a) { a.u8(FL_REAL).real(2); });
-    EXPECT_EQ(v.num, 2);
-    EXPECT_EQ(v.isReal, 1);
+    EXPECT_EQ(v.num(), 2);
+    EXPECT_EQ(v.isReal(), 1);
     v = literal([](Asm& a) { a.u8(FL_TEXT).ref("abc"); });
-    EXPECT_EQ(v.kind, V_STR);
-    EXPECT_EQ(v.str, "abc");
+    EXPECT_EQ(v.kind(), V_STR);
+    EXPECT_EQ(v.str(), "abc");
     for (int tag : {int(FL_TRUTH), 9, 255}) {
         v = literal([&](Asm& a) { a.u8(tag).u8(5); });
-        EXPECT_EQ(v.kind, V_BOOL) << tag;
-        EXPECT_EQ(v.truth, 1) << tag;
+        EXPECT_EQ(v.kind(), V_BOOL) << tag;
+        EXPECT_EQ(v.truth(), 1) << tag;
     }
     v = literal([](Asm& a) {
         a.u8(FL_LIST).varint(3).u8(FL_NUMBER).real(1).u8(FL_LIST).varint(0).u8(FL_TRUTH).u8(0);
     });
     ASSERT_EQ(vlist_count(v), 3);
-    EXPECT_EQ(v.list->items[0].num, 1);
-    EXPECT_EQ(v.list->items[1].kind, V_LIST);
-    EXPECT_EQ(vlist_count(v.list->items[1]), 0);
-    EXPECT_EQ(v.list->items[2].kind, V_BOOL);
-    EXPECT_EQ(v.list->items[2].truth, 0);
+    EXPECT_EQ(v.items()[0].num(), 1);
+    EXPECT_EQ(v.items()[1].kind(), V_LIST);
+    EXPECT_EQ(vlist_count(v.items()[1]), 0);
+    EXPECT_EQ(v.items()[2].kind(), V_BOOL);
+    EXPECT_EQ(v.items()[2].truth(), 0);
 }
 
 TEST(DecodeCode, NestingLimits) {

@@ -158,7 +158,7 @@ TEST(DecodeGame, RichGameLoadsEveryRecord) {
     EXPECT_EQ(f.slotCount, 6);
     EXPECT_EQ(f.columns, 3);
     ASSERT_EQ(f.slots.size(), 6u);
-    EXPECT_EQ(f.slots[5].num, 7);
+    EXPECT_EQ(f.slots[5].num(), 7);
 
     ASSERT_EQ(g->rooms.size(), 4u);
     const Room& hall = g->rooms[0];
@@ -360,8 +360,16 @@ TEST(DecodeGame, FlagShapes) {
         ASSERT_EQ(f.slots.size(), static_cast<size_t>(c.wantSlots));
         for (const Value& v : f.slots) {
             ASSERT_EQ(vlist_count(v), 1);
-            EXPECT_EQ(v.list->items[0].str, "v");
-            EXPECT_NE(v.list.get(), f.initial.list.get());  // each slot its own copy
+            EXPECT_EQ(v.items()[0].str(), "v");
+        }
+        // Slots share the starting list until one is written; a write changes only that slot.
+        if (!f.slots.empty()) {
+            Value& first = g->flags[0].slots[0];
+            first.ownItem(0) = vstr("w");
+            EXPECT_EQ(f.initial.items()[0].str(), "v");
+            if (f.slots.size() > 1) {
+                EXPECT_EQ(f.slots[1].items()[0].str(), "v");
+            }
         }
     }
 }

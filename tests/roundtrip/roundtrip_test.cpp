@@ -517,15 +517,15 @@ TEST(RoundTrip, Declarations) {
         EXPECT_EQ(f.shape, c.shape) << c.name;
         EXPECT_EQ(f.slotCount, c.slots) << c.name;
         EXPECT_EQ(f.columns, c.columns) << c.name;
-        EXPECT_EQ(f.initial.kind, c.kind) << c.name;
-        EXPECT_EQ(f.initial.isReal, c.isReal) << c.name;
+        EXPECT_EQ(f.initial.kind(), c.kind) << c.name;
+        EXPECT_EQ(f.initial.isReal(), c.isReal) << c.name;
         EXPECT_EQ(vlist_count(f.initial), c.listCount) << c.name;
         EXPECT_EQ(f.slots.size(), static_cast<size_t>(c.slots)) << c.name;
     }
     // A record flag starts as the list of the record's field values.
     const Value& hero = g->flags[9].initial;
-    EXPECT_EQ(hero.list->items[1].str, "Ann");
-    EXPECT_EQ(vlist_count(hero.list->items[2]), 2);
+    EXPECT_EQ(hero.items()[1].str(), "Ann");
+    EXPECT_EQ(vlist_count(hero.items()[2]), 2);
 
     ASSERT_EQ(g->groups.size(), 4u);
     EXPECT_EQ(names(g->groups[0].members), (Names{"key", "lamp"}));

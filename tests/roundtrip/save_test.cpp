@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <random>
@@ -279,36 +280,36 @@ TEST_F(Save, FlagValuesKeepTheirKindThroughARestore) {
     freshRun();
     ASSERT_EQ(worldLoadJSON(text), 1);
     const Value& plain = flag("plain").slots[0];
-    EXPECT_EQ(plain.num, 3);
-    EXPECT_TRUE(plain.isReal);
-    EXPECT_EQ(flag("words").slots[0].str, "tab\tquote\"one\x01nul" + std::string(1, '\0') + "\xc3\xa9");
-    EXPECT_EQ(flag("row").slots[0].num, 1e20);
-    EXPECT_FALSE(flag("row").slots[0].isReal);
-    EXPECT_TRUE(std::isnan(flag("row").slots[1].num));
-    EXPECT_EQ(flag("row").slots[2].num, -INFINITY);
+    EXPECT_EQ(plain.num(), 3);
+    EXPECT_TRUE(plain.isReal());
+    EXPECT_EQ(flag("words").slots[0].str(), "tab\tquote\"one\x01nul" + std::string(1, '\0') + "\xc3\xa9");
+    EXPECT_EQ(flag("row").slots[0].num(), 1e20);
+    EXPECT_FALSE(flag("row").slots[0].isReal());
+    EXPECT_TRUE(std::isnan(flag("row").slots[1].num()));
+    EXPECT_EQ(flag("row").slots[2].num(), -INFINITY);
 
     // The reader's own forms: a fraction or exponent in the text marks a number real,
     // {"r": n} is a real n, null and objects without "r" are 0.
     ASSERT_EQ(worldLoadJSON(R"({"flags":{"row":[3.0,3,{"r":2}],"plain":null,"words":{"x":1}}})"), 1);
-    EXPECT_TRUE(flag("row").slots[0].isReal);
-    EXPECT_FALSE(flag("row").slots[1].isReal);
-    EXPECT_TRUE(flag("row").slots[2].isReal);
-    EXPECT_EQ(flag("plain").slots[0].kind, V_NUM);
-    EXPECT_EQ(flag("words").slots[0].kind, V_NUM);
-    EXPECT_EQ(flag("words").slots[0].num, 0);
+    EXPECT_TRUE(flag("row").slots[0].isReal());
+    EXPECT_FALSE(flag("row").slots[1].isReal());
+    EXPECT_TRUE(flag("row").slots[2].isReal());
+    EXPECT_EQ(flag("plain").slots[0].kind(), V_NUM);
+    EXPECT_EQ(flag("words").slots[0].kind(), V_NUM);
+    EXPECT_EQ(flag("words").slots[0].num(), 0);
 }
 
 TEST_F(Save, FlagShapes) {
     // A fixed row takes as many elements as it has slots; the rest keep their values.
     flag("row").slots[2] = vnum(9);
     ASSERT_EQ(worldLoadJSON(R"({"flags":{"row":[1],"grid":[true,true,true,true,true,true,true,true]}})"), 1);
-    EXPECT_EQ(flag("row").slots[0].num, 1);
-    EXPECT_EQ(flag("row").slots[2].num, 9);
+    EXPECT_EQ(flag("row").slots[0].num(), 1);
+    EXPECT_EQ(flag("row").slots[2].num(), 9);
     EXPECT_EQ(flag("grid").slotCount, 6);
     // A one-value flag takes a whole list; any value but a list sets slot 0 of a row.
     ASSERT_EQ(worldLoadJSON(R"({"flags":{"plain":[1,2],"row":"x"}})"), 1);
     EXPECT_EQ(vlist_count(flag("plain").slots[0]), 2);
-    EXPECT_EQ(flag("row").slots[0].str, "x");
+    EXPECT_EQ(flag("row").slots[0].str(), "x");
 
     // Growing flags are rebuilt to the saved size, well beyond a thousand slots, up to the
     // most growing could make; a growing table to the largest square.
@@ -317,10 +318,10 @@ TEST_F(Save, FlagShapes) {
     big += "]";
     ASSERT_EQ(worldLoadJSON(R"({"flags":{"log":)" + big + R"(,"web":[1,2,3,4,5,6,7,8,9,10]}})"), 1);
     EXPECT_EQ(flag("log").slotCount, 5000);
-    EXPECT_EQ(flag("log").slots[4999].str, "4999");
+    EXPECT_EQ(flag("log").slots[4999].str(), "4999");
     EXPECT_EQ(flag("web").slotCount, 9);
     EXPECT_EQ(flag("web").columns, 3);
-    EXPECT_EQ(flag("web").slots[8].num, 9);
+    EXPECT_EQ(flag("web").slots[8].num(), 9);
     std::string pairs = "[";
     for (int i = 0; i < 130000; i++) pairs += i ? ",7" : "7";
     pairs += ']';
@@ -469,8 +470,49 @@ TEST_F(Save, CutAndFlippedFilesAreRefusedOrRestoredInFull) {
 TEST_F(Save, AMegabyteStringIsRestoredInFull) {
     std::string big(1 << 20, 'x');
     ASSERT_EQ(worldLoadJSON(R"({"flags":{"words":")" + big + R"("},"askedTopics":[")" + big + "\"]}"), 1);
-    EXPECT_EQ(flag("words").slots[0].str, big);
+    EXPECT_EQ(flag("words").slots[0].str(), big);
     EXPECT_EQ(W->askedTopics.items.at(0), big);
+}
+
+TEST_F(Save, FlagsTheGameMadeWhilePlayingAreMadeAgain) {
+    // Setting a name that nothing has makes a one-value flag at the end of the flags.
+    FlagState made;
+    made.ownedName = std::make_unique<char[]>(6);
+    std::memcpy(made.ownedName.get(), "tally", 6);
+    made.name = made.ownedName.get();
+    made.slotCount = 1;
+    made.slots.push_back(vstr("kept"));
+    W->flags.push_back(std::move(made));
+    std::string text = worldSaveJSON();
+    EXPECT_NE(text.find(R"("pairs":[],"tally":"kept"})"), std::string::npos);
+    freshRun();
+    size_t declared = W->flags.size();
+    ASSERT_EQ(worldLoadJSON(text), 1);
+    ASSERT_EQ(W->flags.size(), declared + 1);
+    EXPECT_EQ(flag("tally").slots[0].str(), "kept");
+    EXPECT_EQ(saved(), withoutElapsed(text));
+    // A name that a game could not make is passed over; a repeated name counts once.
+    std::string nul = R"({"flags":{"":1,"a\u0000b":1,"list":[1,2],"list":3}})";
+    ASSERT_EQ(worldLoadJSON(nul), 1);
+    ASSERT_EQ(W->flags.size(), declared + 2);
+    EXPECT_EQ(vlist_count(flag("list").slots[0]), 2);
+}
+
+TEST_F(Save, AFileTheMemoryLimitOfValuesRefusesChangesNothing) {
+    std::string before = saved();
+    uint64_t limit = g_valueByteLimit;
+    g_valueByteLimit = g_valueBytes + 4096;
+    std::string big(100000, 'x');
+    queltaCaptureEnd();
+    queltaCaptureBegin();
+    int result = worldLoadJSON(R"({"turn":9,"flags":{"words":")" + big + "\"}}");
+    std::string said = queltaCaptureEnd();
+    queltaCaptureBegin();
+    g_valueByteLimit = limit;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(saved(), before);
+    EXPECT_EQ(worldLoadJSON(R"({"turn":9,"flags":{"words":")" + big + "\"}}"), 1);
 }
 
 // Random states made through the world's own operations: each one saved, restored into
@@ -527,21 +569,21 @@ TEST_F(Save, ManyStatesRoundTrip) {
             }
             case 12: grow(W->flags[static_cast<size_t>(pick(W->flags.size()))]); break;
             case 13: *std::array<double*, 6>{&W->hp, &W->maxHp, &W->attack, &W->defense, &W->score, &W->maxScore}[rng() % 6] =
-                         randomValue(0).num;
+                         randomValue(0).num();
                 break;
-            case 14: W->stats[0] = randomValue(0).num, W->statMaxes[0] = static_cast<double>(rng() % 20); break;
+            case 14: W->stats[0] = randomValue(0).num(), W->statMaxes[0] = static_cast<double>(rng() % 20); break;
             case 15: (rng() % 2 ? W->equippedWeapon : W->equippedArmor) = maybe(items); break;
             case 16: W->openItems[static_cast<size_t>(item("chest"))] = static_cast<uint8_t>(rng() % 2); break;
             case 17: {
                 size_t i = static_cast<size_t>(it);
-                (rng() % 2 ? W->damageOverride : W->defenseOverride)[i] = randomValue(0).num;
+                (rng() % 2 ? W->damageOverride : W->defenseOverride)[i] = randomValue(0).num();
                 (rng() % 2 ? W->damageOverridden : W->defenseOverridden)[i] = static_cast<uint8_t>(rng() % 2);
                 break;
             }
             case 18: W->itemUses[static_cast<size_t>(item("sword"))] = rng() % 6; break;
             case 19: {
                 EnemyState& e = W->enemies[static_cast<size_t>(pick(G->enemies.size()))];
-                e.hp = randomValue(0).num, e.maxHp = static_cast<double>(rng() % 9), e.attack = randomValue(0).num;
+                e.hp = randomValue(0).num(), e.maxHp = static_cast<double>(rng() % 9), e.attack = randomValue(0).num();
                 e.title = words[rng() % std::size(words)], e.hasTitle = true;
                 break;
             }

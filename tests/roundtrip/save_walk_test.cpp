@@ -46,19 +46,24 @@ std::string firstDifference(const std::string& a, const std::string& b) {
            b.substr(from, 200);
 }
 
-// Restores the save into a fresh run in a child process; "" when that run saves the same
-// file, else the file it saved.
+// Restores the save with RESTORE into a fresh run in a child process; "" when that run
+// saves the same file, else where the files differ.
 std::string roundTripInChild(const std::string& text, const std::string& scratch) {
     pid_t child = ::fork();
     if (child < 0) return "fork failed";
     if (child == 0) {
+        std::ofstream(scratch, std::ios::binary) << text;
         worldFree();
         worldInit(G);
         worldStart();
-        int result = worldLoadJSON(text);
+        std::string restore = "restore " + scratch;
+        queltaCaptureBegin();
+        worldHandleLine(restore.c_str());
+        std::string said = queltaCaptureEnd();
         std::string again = withoutElapsed(worldSaveJSON());
-        if (result == 1 && again == withoutElapsed(text)) ::_exit(0);
-        std::ofstream(scratch, std::ios::binary) << "restore gave " << result << ", and the file saved after it differs "
+        if (said.rfind("Restored from", 0) == 0 && again == withoutElapsed(text)) ::_exit(0);
+        std::ofstream(scratch, std::ios::binary) << "RESTORE said \"" << said.substr(0, said.find('\n'))
+                                                 << "\", and the file saved after it differs "
                                                  << firstDifference(withoutElapsed(text), again);
         ::_exit(1);
     }
