@@ -610,12 +610,13 @@ int worldLoadJSON(std::string_view text, std::optional<std::string>* savedTitle)
         }
         // A value the memory limit refuses makes the file one that cannot be restored; the
         // limit's own message is kept back, since nothing is left half made.
-        bool reported = g_valueMemoryReported;
-        g_valueMemoryReported = true;
+        struct Quiet {
+            bool was = g_valueMemoryReported;
+            Quiet() { g_valueMemoryReported = true; }
+            ~Quiet() { g_valueMemoryReported = was; }
+        } quiet;
         Reader reader(plan);
-        bool known = reader.read(top);
-        g_valueMemoryReported = reported;
-        if (!known) return -1;
+        if (!reader.read(top)) return -1;
         if (plan.valuesFailed) return 0;
     } catch (const std::bad_alloc&) {
         // Reading is where a large file takes memory; one too large to take in is
