@@ -16,6 +16,7 @@ struct Diagnostic {
     int seq = 0;
     std::string text;
     bool warning = false;
+    bool printed = false;
 };
 
 struct ViewHash {
@@ -28,6 +29,7 @@ struct DiagState {
     int errors = 0;
     int warns = 0;
     int suppressed = 0;
+    bool suppressedPrinted = false;
     std::vector<std::string> files;
     std::unordered_map<std::string, int> fileIndex;
     // Local names: internal form -> written form, and the distinct lengths of the
@@ -140,24 +142,30 @@ int diagFlush() {
         auto it = s.fileIndex.find(d.file);
         return it == s.fileIndex.end() ? static_cast<int>(s.files.size()) : it->second;
     };
-    std::vector<const Diagnostic*> order;
+    // A later flush (after the bytecode writer found a problem) prints only what is new.
+    std::vector<Diagnostic*> order;
     order.reserve(s.diags.size());
-    for (const Diagnostic& d : s.diags) order.push_back(&d);
-    std::sort(order.begin(), order.end(), [&](const Diagnostic* a, const Diagnostic* b) {
+    for (Diagnostic& d : s.diags)
+        if (!d.printed) order.push_back(&d);
+    std::stable_sort(order.begin(), order.end(), [&](const Diagnostic* a, const Diagnostic* b) {
         int pa = pos(*a), pb = pos(*b);
         if (pa != pb) return pa < pb;
         if (a->line != b->line) return a->line < b->line;
         return a->seq < b->seq;
     });
     std::FILE* out = diagStream();
-    for (const Diagnostic* d : order) {
+    for (Diagnostic* d : order) {
+        d->printed = true;
         const char* prefix = d->warning ? "warning: " : "";
         if (d->hasFile)
             std::fprintf(out, "queltac: %s:%d: %s%s\n", d->file.c_str(), d->line, prefix, d->text.c_str());
         else
             std::fprintf(out, "queltac: %s%s\n", prefix, d->text.c_str());
     }
-    if (s.suppressed) std::fprintf(out, "queltac: stopped after %d errors; there are more\n", kDiagCap);
+    if (s.suppressed && !s.suppressedPrinted) {
+        std::fprintf(out, "queltac: stopped after %d errors; there are more\n", kDiagCap);
+        s.suppressedPrinted = true;
+    }
     std::fflush(out);
     return s.errors;
 }

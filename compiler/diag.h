@@ -26,7 +26,8 @@ template <class... A> void diagWarnAt(Str file, int line, const char* fmt, const
 void diagFile(Str path);
 // Every later message that contains `from` shows `to` instead.
 void diagLocalName(Str from, Str to);
-// Sort and print everything collected to standard error; returns the number of errors.
+// Sort and print everything collected and not yet printed to standard error; returns the
+// number of errors recorded in all.
 int diagFlush();
 int diagErrorCount();
 int diagWarningCount();

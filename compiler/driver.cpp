@@ -5,13 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "common/format.h"
+#include "common/locale.h"
 #include "compiler/check.h"
 #include "compiler/diag.h"
 #include "compiler/emit.h"
@@ -52,6 +53,70 @@ void printVersion() {
         "Licensed under the MIT licence.\n",
         QUELTA_VERSION, qfmt::FORMAT_VERSION);
 }
+
+// After -h or -v: the text must have reached standard output (not so on a full disk or
+// a closed pipe). Returns the exit status.
+int finishStdout() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    int err = errno;
+    std::fprintf(stderr, "queltac: cannot write to standard output: %s\n", std::strerror(err ? err : EIO));
+    return 1;
+}
+
+// The temporary file being written, removed if a signal ends the run before it is
+// renamed into place. Only async-signal-safe calls touch it from the handler.
+char g_tempPath[4096];
+volatile std::sig_atomic_t g_tempActive = 0;
+constexpr int kCleanupSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2};
+
+extern "C" void removeTempAndDie(int sig) {
+    if (g_tempActive) ::unlink(g_tempPath);
+    g_tempActive = 0;
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+// Makes a temporary file from a mkstemp template and holds the cleanup handlers for as
+// long as it exists. The signals wait while the file is made, so none can leave it behind.
+class TempFile {
+  public:
+    explicit TempFile(std::string& tmpl) {
+        sigset_t block, saved;
+        sigemptyset(&block);
+        for (int sig : kCleanupSignals) sigaddset(&block, sig);
+        ::sigprocmask(SIG_BLOCK, &block, &saved);
+        fd_ = ::mkstemp(tmpl.data());
+        int err = errno;
+        if (fd_ >= 0 && tmpl.size() < sizeof g_tempPath) {
+            std::memcpy(g_tempPath, tmpl.c_str(), tmpl.size() + 1);
+            g_tempActive = 1;
+            struct sigaction sa {};
+            sa.sa_handler = removeTempAndDie;
+            sigemptyset(&sa.sa_mask);
+            for (size_t i = 0; i < std::size(kCleanupSignals); i++) {
+                ::sigaction(kCleanupSignals[i], nullptr, &old_[i]);
+                // A signal the caller chose to ignore stays ignored.
+                if (old_[i].sa_handler != SIG_IGN) ::sigaction(kCleanupSignals[i], &sa, nullptr);
+            }
+            armed_ = true;
+        }
+        ::sigprocmask(SIG_SETMASK, &saved, nullptr);
+        errno = err;
+    }
+    ~TempFile() {
+        if (!armed_) return;
+        g_tempActive = 0;
+        for (size_t i = 0; i < std::size(kCleanupSignals); i++) ::sigaction(kCleanupSignals[i], &old_[i], nullptr);
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    int fd() const { return fd_; }
+
+  private:
+    int fd_ = -1;
+    struct sigaction old_[std::size(kCleanupSignals)] {};
+    bool armed_ = false;
+};
 
 // Writes all of `data` to `fd`; false with errno set on failure.
 bool writeAll(int fd, const uint8_t* data, size_t size) {
@@ -128,7 +193,8 @@ bool writeOutput(const std::string& path, const std::vector<uint8_t>& image) {
         mode = 0666 & ~mask;
     }
     std::string tmpl = dirOf(target) + "/.queltac-XXXXXX";
-    int fd = ::mkstemp(tmpl.data());
+    TempFile temp(tmpl);
+    int fd = temp.fd();
     if (fd < 0) return false;
     // mkstemp makes the file private; give it the mode the output file has or would get.
     bool ok = ::fchmod(fd, mode) == 0;
@@ -148,11 +214,22 @@ bool writeOutput(const std::string& path, const std::vector<uint8_t>& image) {
     return ok;
 }
 
+// The file the game read that writing `path` would replace, if any: the same file
+// reached through a link, a "./", another directory or a hard link is the same file.
+const SourceRead* clobberedSource(const std::string& path) {
+    std::string target = path;
+    if (!followLinks(target)) return nullptr;
+    struct stat out {};
+    if (::stat(target.c_str(), &out) != 0) return nullptr;
+    for (const SourceRead& src : sourcesRead()) {
+        struct stat in {};
+        if (::stat(src.absolute.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) return &src;
+    }
+    return nullptr;
+}
+
 int run(int argc, char** argv) {
-    std::setlocale(LC_NUMERIC, "C");
-    const std::lconv* lc = std::localeconv();
-    const char* point = lc && lc->decimal_point ? lc->decimal_point : "";
-    if (std::strcmp(point, ".") != 0) {
+    if (const char* point = qfmt::pinNumericLocale()) {
         std::fprintf(stderr,
                      "queltac: this machine's numeric locale writes \"%s\" for a decimal point, not \".\" -- number "
                      "literals would be read wrongly, so refusing to compile.\n",
@@ -182,10 +259,10 @@ int run(int argc, char** argv) {
             output = argv[++i];
         } else if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
             printUsage(stdout, progName.c_str());
-            return 0;
+            return finishStdout();
         } else if (std::strcmp(arg, "-v") == 0 || std::strcmp(arg, "--version") == 0) {
             printVersion();
-            return 0;
+            return finishStdout();
         } else if (arg[0] == '-' && arg[1] != '\0') {
             std::fprintf(stderr, "queltac: unknown option \"%s\"\n", arg);
             printUsage(stderr, progName.c_str());
@@ -212,7 +289,24 @@ int run(int argc, char** argv) {
     validate(program);
     if (diagFlush() != 0) return 1;
 
+    if (const SourceRead* src = clobberedSource(outPath)) {
+        std::fprintf(stderr,
+                     "queltac: cannot write \"%s\": it is \"%s\", a source file of this game, and the bytecode would "
+                     "replace it\n",
+                     outPath.c_str(), src->display.c_str());
+        return 1;
+    }
     std::vector<uint8_t> image = compileToBytecode(program);
+    // The writer reports what a player would refuse to load.
+    if (image.empty()) {
+        diagFlush();
+        return 1;
+    }
+    if (image.size() > qfmt::MAX_FILE_BYTES) {
+        std::fprintf(stderr, "queltac: the bytecode of this game would be %zu bytes, and a player loads at most %llu MB\n",
+                     image.size(), static_cast<unsigned long long>(qfmt::MAX_FILE_BYTES >> 20));
+        return 1;
+    }
     if (!writeOutput(outPath, image)) {
         std::fprintf(stderr, "queltac: cannot write \"%s\": %s\n", outPath.c_str(), std::strerror(errno));
         return 1;

@@ -6,4 +6,6 @@
 
 #include "compiler/tree.h"
 
+// The complete scrambled image; empty when the game holds more of something than a
+// player loads (reported as error diagnostics at the place in the source).
 std::vector<uint8_t> compileToBytecode(Node* program);

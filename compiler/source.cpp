@@ -22,11 +22,16 @@ namespace {
 // The include state of one compile. Paths here are canonical absolute paths; the
 // display paths (as the compiler formed them) live in the tree.
 struct SourceState {
-    std::string root;                        // the game's own directory; empty: no check
+    SourceFiles* files = nullptr;
+    std::string root;                        // the game's own directory
+    bool rootKnown = false;                  // false: no include can be shown to lie inside it
+    std::string rootWritten;                 // the directory as the command line gave it
+    int rootErr = 0;                         // why it could not be resolved
     std::vector<std::string> inProgress;     // files whose includes are being expanded
     std::unordered_map<std::string, size_t> inProgressAt;  // path -> index in inProgress
     std::vector<std::string> included;       // every file read so far, in order
     std::unordered_set<std::string> includedSet;
+    std::vector<SourceRead> reads;           // the same files with their display paths
 };
 
 SourceState& st() {
@@ -47,39 +52,16 @@ void popInProgress() {
     s.inProgress.pop_back();
 }
 
-void pushIncluded(const std::string& abs) {
+void pushIncluded(const std::string& abs, const std::string& display) {
     SourceState& s = st();
-    if (s.includedSet.insert(abs).second) s.included.push_back(abs);
+    if (!s.includedSet.insert(abs).second) return;
+    s.included.push_back(abs);
+    s.reads.push_back({display, abs});
 }
 
-// The canonical absolute form of a path ("." and ".." resolved, symbolic links
-// followed), with no limit on its length. Empty on failure, with errno set.
-std::string absoluteOf(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::canonical(path.empty() ? std::string(".") : path, ec);
-    if (ec) {
-        errno = ec.value() ? ec.value() : ENOENT;
-        return {};
-    }
-    return p.string();
-}
-
-// Whether a path names something that can be opened for reading as a file. A
-// directory cannot: it would only fail later, when it is read. Opening does not wait
-// (for a pipe without a writer, say). errno is set on failure.
-bool openableFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat sb {};
-    bool ok = ::fstat(fd, &sb) == 0;
-    int err = errno;
-    if (ok && S_ISDIR(sb.st_mode)) {
-        ok = false;
-        err = EISDIR;
-    }
-    ::close(fd);
-    errno = err;
-    return ok;
+SourceFiles& files() {
+    SourceState& s = st();
+    return s.files ? *s.files : diskFiles();
 }
 
 // Whether an absolute path is the game's directory or lies below it. The root
@@ -94,6 +76,102 @@ std::string_view baseName(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// What a file that is not a regular file is, for messages.
+const char* whatKindOfFile(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a regular file";
+}
+
+class DiskFiles final : public SourceFiles {
+  public:
+    Probe probe(const std::string& path) override {
+        Probe p;
+        int fd = openChecked(path, p);
+        if (fd >= 0) ::close(fd);
+        return p;
+    }
+
+    Probe read(const std::string& path, std::string& text) override {
+        Probe p;
+        int fd = openChecked(path, p);
+        if (fd < 0) return p;
+        // A regular file opened without waiting reads as any other; the size was
+        // checked above, and a file that grows meanwhile is still cut at the limit.
+        text.clear();
+        if (p.size > 0) text.reserve(static_cast<size_t>(p.size));
+        char buf[65536];
+        for (;;) {
+            ssize_t got = ::read(fd, buf, sizeof buf);
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                p.status = Probe::READ_FAILED;
+                break;
+            }
+            if (got == 0) break;
+            if (text.size() + static_cast<size_t>(got) > kMaxSourceBytes) {
+                p.status = Probe::TOO_LARGE;
+                p.size = text.size() + static_cast<size_t>(got);
+                break;
+            }
+            text.append(buf, static_cast<size_t>(got));
+        }
+        ::close(fd);
+        if (p.status == Probe::OK && text.size() < p.size) p.status = Probe::READ_FAILED;
+        return p;
+    }
+
+    std::optional<std::string> resolve(const std::string& path, int& err) override {
+        std::error_code ec;
+        std::filesystem::path p = std::filesystem::canonical(path.empty() ? std::string(".") : path, ec);
+        if (ec) {
+            err = ec.value() ? ec.value() : ENOENT;
+            return std::nullopt;
+        }
+        return p.string();
+    }
+
+    bool isDirectory(const std::string& absolute) override {
+        std::error_code ec;
+        return std::filesystem::is_directory(absolute, ec);
+    }
+
+  private:
+    // Opens a source without waiting (a pipe with no writer would block) and checks what
+    // it is; -1 with the reason in p when it is not a readable regular file.
+    static int openChecked(const std::string& path, Probe& p) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            p.status = Probe::OPEN_FAILED;
+            p.err = errno;
+            return -1;
+        }
+        struct stat sb {};
+        if (::fstat(fd, &sb) != 0) {
+            p.status = Probe::OPEN_FAILED;
+            p.err = errno;
+        } else if (S_ISDIR(sb.st_mode)) {
+            p.status = Probe::OPEN_FAILED;
+            p.err = EISDIR;
+        } else if (!S_ISREG(sb.st_mode)) {
+            p.status = Probe::NOT_REGULAR;
+            p.what = whatKindOfFile(sb.st_mode);
+        } else if (static_cast<uint64_t>(sb.st_size) > kMaxSourceBytes) {
+            p.status = Probe::TOO_LARGE;
+            p.size = static_cast<uint64_t>(sb.st_size);
+        } else {
+            p.size = static_cast<uint64_t>(sb.st_size);
+            return fd;
+        }
+        ::close(fd);
+        return -1;
+    }
+};
+
+// "256 MB" for messages.
+std::string sourceLimitText() { return strf("%llu MB", static_cast<unsigned long long>(kMaxSourceBytes >> 20)); }
+
 }  // namespace
 
 std::string dirOf(std::string_view path) {
@@ -102,35 +180,89 @@ std::string dirOf(std::string_view path) {
     return std::string(path.substr(0, slash));
 }
 
+SourceFiles& diskFiles() {
+    static DiskFiles disk;
+    return disk;
+}
+
+std::string MemoryFiles::absolute(const std::string& path) const {
+    std::string full = !path.empty() && path[0] == '/' ? path : cwd_ + "/" + path;
+    std::vector<std::string_view> parts;
+    std::string_view rest(full);
+    while (!rest.empty()) {
+        size_t slash = rest.find('/');
+        std::string_view part = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string out;
+    for (std::string_view part : parts) {
+        out += '/';
+        out += part;
+    }
+    return out.empty() ? "/" : out;
+}
+
+void MemoryFiles::add(const std::string& path, std::string text) { files_[absolute(path)] = std::move(text); }
+
+bool MemoryFiles::isDirectory(const std::string& abs) {
+    std::string prefix = abs == "/" ? abs : abs + "/";
+    for (const auto& [path, text] : files_)
+        if (path.compare(0, prefix.size(), prefix) == 0) return true;
+    return false;
+}
+
+std::optional<std::string> MemoryFiles::resolve(const std::string& path, int& err) {
+    std::string abs = absolute(path);
+    if (files_.count(abs) || isDirectory(abs)) return abs;
+    err = ENOENT;
+    return std::nullopt;
+}
+
+SourceFiles::Probe MemoryFiles::probe(const std::string& path) {
+    std::string text;
+    return read(path, text);
+}
+
+SourceFiles::Probe MemoryFiles::read(const std::string& path, std::string& text) {
+    Probe p;
+    std::string abs = absolute(path);
+    auto it = files_.find(abs);
+    if (it == files_.end()) {
+        p.status = Probe::OPEN_FAILED;
+        p.err = isDirectory(abs) ? EISDIR : ENOENT;
+    } else if (it->second.size() > kMaxSourceBytes) {
+        p.status = Probe::TOO_LARGE;
+        p.size = it->second.size();
+    } else {
+        text = it->second;
+        p.size = text.size();
+    }
+    return p;
+}
+
 std::string readFile(Str path) {
     std::string p(cstr(path));
-    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat sb {};
-    if (fd >= 0 && ::fstat(fd, &sb) == 0 && S_ISDIR(sb.st_mode)) {
-        ::close(fd);
-        fd = -1;
-        errno = EISDIR;
-    }
-    if (fd < 0) fatal(strf("cannot open \"%s\": %s", p, std::strerror(errno)));
-
     std::string text;
-    bool regular = S_ISREG(sb.st_mode);
-    if (regular && sb.st_size > 0) text.reserve(static_cast<size_t>(sb.st_size));
-    char buf[65536];
-    bool failed = false;
-    for (;;) {
-        ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            failed = true;
+    SourceFiles::Probe got = files().read(p, text);
+    switch (got.status) {
+        case SourceFiles::Probe::OK:
             break;
-        }
-        if (got == 0) break;
-        text.append(buf, static_cast<size_t>(got));
+        case SourceFiles::Probe::OPEN_FAILED:
+            fatal(strf("cannot open \"%s\": %s", p, std::strerror(got.err)));
+        case SourceFiles::Probe::NOT_REGULAR:
+            fatal(strf("cannot open \"%s\": it is %s, not a file — a game is read from ordinary files", p, got.what));
+        case SourceFiles::Probe::TOO_LARGE:
+            fatal(strf("cannot read \"%s\": it is %llu bytes, and a source file may be at most %s", p,
+                       static_cast<unsigned long long>(got.size), sourceLimitText()));
+        case SourceFiles::Probe::READ_FAILED:
+            fatal(strf("failed to read \"%s\"", p));
     }
-    ::close(fd);
-    if (failed || (regular && text.size() < static_cast<size_t>(sb.st_size)))
-        fatal(strf("failed to read \"%s\"", p));
     return text;
 }
 
@@ -213,12 +345,34 @@ std::optional<Str> shouldRead(Str includingPath, Str name, int line) {
         candidate = dir == "." ? written : dir + "/" + written;
     }
 
-    std::string abs;
-    if (openableFile(candidate)) abs = absoluteOf(candidate);
-    if (abs.empty())
-        fatalAt(includingPath, line, strf("cannot include \"%s\": %s", written, std::strerror(errno)));
+    SourceFiles::Probe probe = files().probe(candidate);
+    switch (probe.status) {
+        case SourceFiles::Probe::OK:
+        case SourceFiles::Probe::READ_FAILED:
+            break;
+        case SourceFiles::Probe::OPEN_FAILED:
+            fatalAt(includingPath, line, strf("cannot include \"%s\": %s", written, std::strerror(probe.err)));
+        case SourceFiles::Probe::NOT_REGULAR:
+            fatalAt(includingPath, line,
+                    strf("cannot include \"%s\": it is %s, not a file — an include names a source file of this game",
+                         written, probe.what));
+        case SourceFiles::Probe::TOO_LARGE:
+            fatalAt(includingPath, line,
+                    strf("cannot include \"%s\": it is %llu bytes, and a source file may be at most %s", written,
+                         static_cast<unsigned long long>(probe.size), sourceLimitText()));
+    }
+    int err = 0;
+    std::optional<std::string> resolved = files().resolve(candidate, err);
+    if (!resolved) fatalAt(includingPath, line, strf("cannot include \"%s\": %s", written, std::strerror(err)));
+    const std::string& abs = *resolved;
 
-    if (!s.root.empty() && !insideRoot(abs, s.root))
+    // Fail closed: without the game's directory, nothing can be shown to lie inside it.
+    if (!s.rootKnown)
+        fatalAt(includingPath, line,
+                strf("cannot include \"%s\": the game's own directory (%s) cannot be resolved (%s), so no file can "
+                     "be shown to lie inside it",
+                     written, s.rootWritten, std::strerror(s.rootErr)));
+    if (!insideRoot(abs, s.root))
         fatalAt(includingPath, line,
                 strf("cannot include \"%s\": it is outside the game's own directory (%s). An include names a file of "
                      "this game, so that compiling one cannot read anything else on the machine",
@@ -239,7 +393,7 @@ std::optional<Str> shouldRead(Str includingPath, Str name, int line) {
     }
 
     if (s.includedSet.count(abs)) return std::nullopt;
-    pushIncluded(abs);
+    pushIncluded(abs, candidate);
     pushInProgress(abs);
     return keep(candidate);
 }
@@ -276,23 +430,31 @@ void mergeInto(Node* target, Node* fileProgram, Str displayPath) {
     }
 }
 
-Node* loadProgram(const std::string& path) {
+Node* loadProgram(const std::string& path) { return loadProgram(path, diskFiles()); }
+
+Node* loadProgram(const std::string& path, SourceFiles& from) {
     SourceState& s = st();
     s = SourceState();
+    s.files = &from;
     Str display = keep(path);
 
+    // The game's own directory. Reading it is not needed, only its canonical form; when
+    // even that cannot be found, includes are refused (shouldRead).
     std::string dir = dirOf(path);
-    s.root = absoluteOf(dir.empty() ? "/" : dir);  // "/game.quelta" lies in "/"
-    if (!s.root.empty()) {
-        std::error_code ec;
-        if (!std::filesystem::is_directory(s.root, ec) || ::access(s.root.c_str(), R_OK | X_OK) != 0) s.root.clear();
+    s.rootWritten = dir.empty() ? "/" : dir;  // "/game.quelta" lies in "/"
+    int err = 0;
+    std::optional<std::string> root = from.resolve(s.rootWritten, err);
+    if (root && from.isDirectory(*root)) {
+        s.root = *root;
+        s.rootKnown = true;
+    } else {
+        s.rootErr = root ? ENOTDIR : err;
     }
 
-    if (openableFile(path)) {
-        std::string abs = absoluteOf(path);
-        if (!abs.empty()) {
-            pushIncluded(abs);
-            pushInProgress(abs);
+    if (from.probe(path).status == SourceFiles::Probe::OK) {
+        if (std::optional<std::string> abs = from.resolve(path, err)) {
+            pushIncluded(*abs, path);
+            pushInProgress(*abs);
         }
     }
 
@@ -300,5 +462,7 @@ Node* loadProgram(const std::string& path) {
     mergeInto(program, loadTree(display), display);
     return program;
 }
+
+const std::vector<SourceRead>& sourcesRead() { return st().reads; }
 
 void sourceReset() { st() = SourceState(); }

@@ -150,62 +150,62 @@ void zcFreeAll() {
     a.chunkUsed = a.chunkSize = 0;
 }
 
-namespace {
-
-Node* cl(const Node* n, bool inSeries, double index) { return cloneWalk(n, inSeries, index); }
-
-void clList(NodeList& list, bool inSeries, double index) {
-    for (Node*& e : list) e = cl(e, inSeries, index);
-}
-
-}  // namespace
-
 // Deep copy. Every child, list and declaration attribute is copied, so that a clone can
 // be changed (series members, "in (...)" alternatives) without touching its original;
-// inside a series, "member" becomes the member's index.
+// inside a series, "member" becomes the member's index. The walk keeps its own stack, so
+// deep trees cannot exhaust the call stack.
 Node* cloneWalk(const Node* node, bool inSeries, double index) {
     if (!node) return nullptr;
-    if (inSeries && node->kind == N_MEMBER) {
-        Node* num = node_new(N_NUMBER);
-        num->number = index;
-        num->line = node->line;
-        num->file = node->file;
-        return num;
+    // Each entry is a slot of a copy that still points at the original it copies.
+    std::vector<Node**> pending;
+    Node* root = const_cast<Node*>(node);
+    pending.push_back(&root);
+    while (!pending.empty()) {
+        Node** slot = pending.back();
+        pending.pop_back();
+        const Node* from = *slot;
+        if (inSeries && from->kind == N_MEMBER) {
+            Node* num = node_new(N_NUMBER);
+            num->number = index;
+            num->line = from->line;
+            num->file = from->file;
+            *slot = num;
+            continue;
+        }
+        Node* n = node_new(from->kind);
+        *n = *from;
+        if (from->decl) {
+            n->decl = nullptr;
+            n->D() = *from->decl;
+        }
+        *slot = n;
+        forEachChildSlot(n, [&](Node*& child) {
+            if (child) pending.push_back(&child);
+        });
     }
-    Node* n = node_new(node->kind);
-    Decl* keepDecl = nullptr;
-    *n = *node;
-    n->decl = keepDecl;
-    n->a = cl(node->a, inSeries, index);
-    n->b = cl(node->b, inSeries, index);
-    n->c = cl(node->c, inSeries, index);
-    n->d = cl(node->d, inSeries, index);
-    n->dynName = cl(node->dynName, inSeries, index);
-    n->dynPlace = cl(node->dynPlace, inSeries, index);
-    n->placeIndex = cl(node->placeIndex, inSeries, index);
-    n->length = cl(node->length, inSeries, index);
-    n->columns = cl(node->columns, inSeries, index);
-    clList(n->items, inSeries, index);
-    if (node->decl) {
-        Decl& d = n->D();
-        d = *node->decl;
-        Node** singles[] = {
-            &d.title, &d.description, &d.examine, &d.seesOutIf, &d.reachesOutIf, &d.reachesOutElse,
-            &d.darkIf, &d.onEnter, &d.onExit, &d.onTurn, &d.onAnswer, &d.onArrive, &d.onTake,
-            &d.onDrop, &d.onUse, &d.onOpen, &d.onClose, &d.onRead, &d.onSearch, &d.onEquip,
-            &d.onUnequip, &d.onTalk, &d.otherwise, &d.onDefeat, &d.onAttack, &d.count, &d.plural,
-            &d.uses, &d.empty, &d.damage, &d.defense, &d.text, &d.opensIf, &d.opensElse,
-            &d.takesIf, &d.takesElse, &d.dropsIf, &d.dropsElse, &d.equipsIf, &d.equipsElse,
-            &d.unequipsIf, &d.unequipsElse, &d.dialogue, &d.hp, &d.attack, &d.hostile,
-            &d.retaliates, &d.ambush, &d.boardsIf, &d.boardsElse, &d.movesIf, &d.movesElse,
-            &d.bareIf, &d.sealedIf, &d.label, &d.free,
-        };
-        for (Node** s : singles) *s = cl(*s, inSeries, index);
-        NodeList* lists[] = {&d.aliases, &d.descWhen, &d.npcs, &d.enemies, &d.vehicles,
-                             &d.topics, &d.disembark, &d.steer, &d.rooms};
-        for (NodeList* l : lists) clList(*l, inSeries, index);
-    }
-    return n;
+    return root;
 }
 
 Node* node_clone(const Node* node) { return cloneWalk(node, false, 0); }
+
+const char* nodeKindName(int kind) {
+    static const char* const names[] = {
+        "PROGRAM", "TITLE", "START", "FLAG", "ROOM", "QUESTION", "ITEM", "NPC", "EXIT", "BLOCK", "PLAYER",
+        "ON_DEATH", "ENEMY", "DESC_WHEN", "ON_TURN", "SEED", "STATUS", "REPEAT", "WHILE", "BREAK", "CONTINUE",
+        "STAT", "INCLUDE", "SCENE", "INTRO", "VERB", "NUMBER", "STRING", "TRUTH", "NAME", "NOT", "AND", "OR",
+        "HAS", "HERE", "ALIVE", "EHP", "MAXEHP", "ROOMTITLE", "ISOPEN", "RANDOM", "CHANCE", "ONEOF", "NOUN_IS",
+        "OTHER_IS", "TONUMBER", "ISNUMBER", "ISINT", "NOUN_IS_NPC", "OTHER_IS_NPC", "NOUN_IS_ENEMY",
+        "OTHER_IS_ENEMY", "MEANS", "NPCHERE", "NPCIN", "ROOMOF", "CALL", "EXITCOUNT", "EXITNAME", "EXITTO",
+        "EXITOPEN", "REGIONOF", "ITEMCOUNT", "ITEMNAME", "NPCCOUNT", "NPCNAME", "ENEMYCOUNT", "ENEMYNAME",
+        "IFEXPR", "BINOP", "SUBSCRIPT", "COUNT", "COUNT_HERE", "FIELD", "REMOVE_ALL", "REFUSE", "SET_FIELD",
+        "PROC", "DO", "GROUP", "REGION", "VEHICLE", "SIZE", "ROWSCOLS", "GROW", "HELP_SHOWHIDE", "FLAGREF",
+        "SET_FLAGREF", "HAS_FLAG", "LET", "OPEN_EXIT", "CLOSE_EXIT", "SHUFFLE", "PASS", "RESET_TURN",
+        "RESET_ELAPSED", "SORT", "PAD", "MATH1", "MATH2", "TEXT1", "CONTAINS", "SUBSTR", "EQUIPPED",
+        "MEMBER_HERE", "LIST", "IN", "SPLIT", "JOIN", "AT", "APPEND", "REPLACE", "INDEX", "IS_HERE", "MEMBER",
+        "SET", "PRINT", "IF", "SPAWN", "REMOVE", "GOTO", "FINISH", "HEAL", "HURT", "PLAY", "MOVE", "PROVOKE",
+        "EQUIP", "UNEQUIP", "RETURN", "SET_EHP", "SET_MAXEHP", "SET_COUNT", "SET_COUNT_HERE", "BOARD",
+        "DISEMBARK", "ENUM", "RECORD",
+    };
+    static_assert(sizeof(names) / sizeof(names[0]) == N_KIND_COUNT);
+    return kind >= 0 && kind < N_KIND_COUNT ? names[kind] : "?";
+}

@@ -48,7 +48,7 @@ struct Decl {
     Node* description = nullptr;    // room, question, vehicle ("description:")
     Node* examine = nullptr;        // item, npc, enemy, vehicle
     NodeList aliases;               // item, npc, enemy, vehicle (expressions)
-    NodeList descWhen;              // room, vehicle: N_DESC_WHEN nodes
+    NodeList whenTexts;             // room, vehicle: N_DESC_WHEN nodes
 
     // Rooms (also hull rooms) and questions.
     bool controls = false;
@@ -95,7 +95,7 @@ struct Decl {
     bool weapon = false;
     bool armor = false;
     bool openWritten = false;       // "open:" was written
-    bool openStart = false;         // "open: true"
+    bool open = false;              // "open: true"
     bool container = false;         // "contains:" was written
     StrList contents;               // names after "contains:"
     Node* opensIf = nullptr;
@@ -131,8 +131,8 @@ struct Decl {
     Node* movesElse = nullptr;
     Node* bareIf = nullptr;
     Node* sealedIf = nullptr;
-    NodeList disembark;             // "disembark:" words (expressions)
-    NodeList steer;                 // "steer:" words (expressions)
+    NodeList disembarkWords;        // "disembark:" words (expressions)
+    NodeList steerWords;            // "steer:" words (expressions)
     NodeList rooms;                 // hull rooms (N_ROOM), until hoisted
     Str entry;                      // "entry:" room
     Str parkedIn;                   // the room that declared it inline (set when placed)
@@ -192,6 +192,41 @@ struct Node {
     // The declaration attributes, made on first use.
     Decl& D();
 };
+
+// The children of a node, for every walker of the tree (cloning, measuring, scanning):
+// the operand slots, the name and place expressions, the lengths, the items, and every
+// node and node list among the declaration attributes. f(Node*& slot) is called for each
+// slot that can hold a child, present or not, so that a walker may replace it.
+template <class F> void forEachChildSlot(Node* n, F&& f) {
+    for (Node** slot : {&n->a, &n->b, &n->c, &n->d, &n->dynName, &n->dynPlace, &n->placeIndex, &n->length,
+                        &n->columns})
+        f(*slot);
+    for (Node*& item : n->items) f(item);
+    if (!n->decl) return;
+    Decl& d = *n->decl;
+    for (Node** slot :
+         {&d.title, &d.description, &d.examine, &d.seesOutIf, &d.reachesOutIf, &d.reachesOutElse, &d.darkIf,
+          &d.onEnter, &d.onExit, &d.onTurn, &d.onAnswer, &d.onArrive, &d.onTake, &d.onDrop, &d.onUse, &d.onOpen,
+          &d.onClose, &d.onRead, &d.onSearch, &d.onEquip, &d.onUnequip, &d.onTalk, &d.otherwise, &d.onDefeat,
+          &d.onAttack, &d.count, &d.plural, &d.uses, &d.empty, &d.damage, &d.defense, &d.text, &d.opensIf,
+          &d.opensElse, &d.takesIf, &d.takesElse, &d.dropsIf, &d.dropsElse, &d.equipsIf, &d.equipsElse,
+          &d.unequipsIf, &d.unequipsElse, &d.dialogue, &d.hp, &d.attack, &d.hostile, &d.retaliates, &d.ambush,
+          &d.boardsIf, &d.boardsElse, &d.movesIf, &d.movesElse, &d.bareIf, &d.sealedIf, &d.label, &d.free})
+        f(*slot);
+    for (NodeList* list : {&d.aliases, &d.whenTexts, &d.npcs, &d.enemies, &d.vehicles, &d.topics,
+                           &d.disembarkWords, &d.steerWords, &d.rooms})
+        for (Node*& item : *list) f(item);
+}
+
+// f(const Node*) for every child that is present, in the order of forEachChildSlot.
+template <class F> void forEachChild(const Node* n, F&& f) {
+    forEachChildSlot(const_cast<Node*>(n), [&](Node*& slot) {
+        if (slot) f(static_cast<const Node*>(slot));
+    });
+}
+
+// The name of a node kind without its prefix ("BINOP"), for dumps and messages.
+const char* nodeKindName(int kind);
 
 // Allocation. Nodes are never freed one by one.
 Node* node_new(NodeKind kind);

@@ -336,7 +336,14 @@ extern Game* G;
 // Loads a game from the bytes of a .queltab file (the caller keeps its buffer). On a
 // format error prints "queltaplay: <message>" to standard error and throws PlayerExit{1}.
 Game* decodeGame(const uint8_t* bytes, size_t length);
-// The same, but a format error returns null and keeps the message for decodeError(). The
+// The same, but unscrambles the caller's bytes in place (they are plain afterwards) and
+// reads them where they are, so that a large file is not held twice.
+Game* decodeGameInPlace(uint8_t* bytes, size_t length);
+// Checks the header of a file from its first bytes (at least five when the file has them;
+// `length` is the whole file's length) before the rest is read: a file that is not a game
+// is refused at once, as decodeGame would refuse it.
+void decodeCheckHeader(const uint8_t* bytes, size_t length);
+// The same as decodeGame, but a format error returns null and keeps the message for decodeError(). The
 // two format-number refusals still print and throw PlayerExit{1}.
 Game* decodeGameOrNull(const uint8_t* bytes, size_t length);
 // The message of the last failed load, without the program prefix.

@@ -1,9 +1,12 @@
 // queltaplay's entry: locale check, command line, loading the game.
 #include "player/driver.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,18 +16,14 @@
 #include <vector>
 
 #include "common/format.h"
+#include "common/locale.h"
 #include "player/decode.h"
 #include "player/driver/output.h"
 #include "player/runtime/runtime.h"
 #include "player/runtime/value.h"
+#include "player/terminal/completion.h"
+#include "player/terminal/editor.h"
 #include "player/world/world.h"
-
-#ifndef QUELTA_VERSION
-#define QUELTA_VERSION "1.2.0"
-#endif
-#ifndef QUELTA_BUGS_URL
-#define QUELTA_BUGS_URL "https://quelta.example.org/issues"
-#endif
 
 namespace {
 
@@ -68,6 +67,15 @@ void printVersion() {
         "extent permitted by law.\n");
 }
 
+// After -h or -v: the text must have reached standard output (not so on a full disk or a
+// closed pipe). Returns the exit status.
+int finishStdout() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    int err = errno;
+    std::fprintf(stderr, "queltaplay: cannot write to standard output: %s\n", std::strerror(err ? err : EIO));
+    return 1;
+}
+
 // Scans the arguments; returns an exit status when the run ends here.
 std::optional<int> scanArgs(int argc, char** argv, PlayArgs& args) {
     for (int i = 1; i < argc; i++) {
@@ -86,10 +94,10 @@ std::optional<int> scanArgs(int argc, char** argv, PlayArgs& args) {
             args.completeLine = argv[++i];
         } else if (!std::strcmp(a, "-h") || !std::strcmp(a, "--help")) {
             printUsage(stdout, argv[0]);
-            return 0;
+            return finishStdout();
         } else if (!std::strcmp(a, "-v") || !std::strcmp(a, "--version")) {
             printVersion();
-            return 0;
+            return finishStdout();
         } else if (a[0] == '-' && a[1] != '\0') {
             std::fprintf(stderr, "queltaplay: unknown option \"%s\"\n", a);
             printUsage(stderr, argv[0]);
@@ -111,32 +119,80 @@ std::optional<int> scanArgs(int argc, char** argv, PlayArgs& args) {
     return std::nullopt;
 }
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
+// What a file that is not a regular file is, for messages; null for a directory, which
+// keeps the plain "cannot read" message.
+const char* notAFile(mode_t mode) {
+    if (S_ISDIR(mode)) return nullptr;
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a regular file";
+}
 
-// Reads the whole game file; on failure prints the message and returns false.
+// Reads up to n bytes at the current position; the number read, or -1 on an error.
+ssize_t readUpTo(int fd, uint8_t* into, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = ::read(fd, into + got, n - got);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (r == 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+// Reads the whole game file; on failure prints the message and returns false. Only a
+// regular file is read, opening never waits (a pipe without a writer would), and the
+// header is checked from the first bytes before the rest is read, so that a huge file
+// that is not a game is refused at once.
 bool readGameFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         std::fprintf(stderr, "queltaplay: cannot open \"%s\"\n", path.c_str());
         return false;
     }
-    // Only a regular file has a length to read; a directory would report a nonsense one.
-    struct stat info;
-    long length = -1;
-    if (fstat(fileno(f.get()), &info) == 0 && S_ISREG(info.st_mode) && std::fseek(f.get(), 0, SEEK_END) == 0)
-        length = std::ftell(f.get());
-    bool ok = length >= 0 && std::fseek(f.get(), 0, SEEK_SET) == 0;
-    if (ok) {
-        try {
-            bytes.resize(static_cast<size_t>(length));
-        } catch (const std::exception&) {
-            ok = false;
-        }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    bool known = ::fstat(fd, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode)) {
+        const char* what = known ? notAFile(info.st_mode) : nullptr;
+        if (what)
+            std::fprintf(stderr, "queltaplay: cannot read \"%s\": it is %s, not a game file\n", path.c_str(), what);
+        else
+            std::fprintf(stderr, "queltaplay: cannot read \"%s\"\n", path.c_str());
+        return false;
     }
-    if (ok && length > 0)
-        ok = std::fread(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+    uint64_t length = static_cast<uint64_t>(info.st_size);
+    uint8_t head[5];
+    ssize_t headGot = readUpTo(fd, head, static_cast<size_t>(std::min<uint64_t>(length, sizeof head)));
+    if (headGot < 0 || static_cast<uint64_t>(headGot) < std::min<uint64_t>(length, sizeof head)) {
+        std::fprintf(stderr, "queltaplay: cannot read \"%s\"\n", path.c_str());
+        return false;
+    }
+    decodeCheckHeader(head, static_cast<size_t>(std::min<uint64_t>(length, SIZE_MAX)));
+    if (length > qfmt::MAX_FILE_BYTES) {
+        std::fprintf(stderr, "queltaplay: cannot read \"%s\": it is %llu bytes, and a game file is at most %llu MB\n",
+                     path.c_str(), static_cast<unsigned long long>(length),
+                     static_cast<unsigned long long>(qfmt::MAX_FILE_BYTES >> 20));
+        return false;
+    }
+    bool ok = true;
+    try {
+        bytes.resize(static_cast<size_t>(length));
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (ok) {
+        std::memcpy(bytes.data(), head, static_cast<size_t>(headGot));
+        size_t rest = bytes.size() - static_cast<size_t>(headGot);
+        ok = readUpTo(fd, bytes.data() + headGot, rest) == static_cast<ssize_t>(rest);
+    }
     if (!ok) {
         std::fprintf(stderr, "queltaplay: cannot read \"%s\"\n", path.c_str());
         return false;
@@ -152,22 +208,8 @@ bool equalsNoCase(const std::string& a, const char* b) {
     return true;
 }
 
-// One line of standard input without its line end; false at end of input.
-bool readPlainLine(std::string& line) {
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(stdin)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        line.push_back(static_cast<char>(c));
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return any;
-}
-
 int run(int argc, char** argv) {
-    if (!queltaPinNumericLocale()) {
+    if (qfmt::pinNumericLocale()) {
         std::fprintf(stderr,
                      "queltaplay: this machine's numeric locale does not write \".\" for a decimal "
                      "point, so numbers would be read and written wrongly. Refusing to run.\n");
@@ -184,7 +226,8 @@ int run(int argc, char** argv) {
 
     std::vector<uint8_t> bytes;
     if (!readGameFile(*args.gamePath, bytes)) return 1;
-    G = decodeGame(bytes.data(), bytes.size());
+    G = decodeGameInPlace(bytes.data(), bytes.size());
+    std::vector<uint8_t>().swap(bytes);
     linkGame(*G);
     worldInit(G);
 
@@ -194,6 +237,12 @@ int run(int argc, char** argv) {
         worldStart();
         for (const std::string& c : args.commands) worldHandleLine(c.c_str());
         queltaCaptureEnd();
+        size_t start = 0;
+        StrVec candidates = completionsFor(*args.completeLine, args.completeLine->size(), start);
+        for (const std::string& c : candidates.items) {
+            std::fwrite(c.data(), 1, c.size(), stdout);
+            std::fputc('\n', stdout);
+        }
     } else if (!args.commands.empty()) {
         worldStart();
         for (const std::string& c : args.commands) worldHandleLine(c.c_str());
@@ -205,7 +254,7 @@ int run(int argc, char** argv) {
                 std::fputc('\n', stdout);
                 std::fflush(stdout);
             }
-            if (!readPlainLine(line)) break;
+            if (!readCommandLine(line, COMMAND_LINE_SIZE)) break;
             if (equalsNoCase(line, "quit") || equalsNoCase(line, "exit")) break;
             worldHandleLine(line.c_str());
         }

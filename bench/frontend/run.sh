@@ -5,9 +5,9 @@
 #
 #   bench/frontend/run.sh [build-dir] [lines...]      (default: build 10000 100000 1000000)
 #
-# Games come from the shared generator gen_game.py (set QUELTA_GEN to its path; the
-# default is /work/shared/bench/gen_game.py). Generated files go to a scratch folder,
-# or to $QUELTA_BENCH_WORK when set (kept and reused).
+# Games come from bench/gen/gen_game.py. Generated files go to a scratch folder, or to
+# $QUELTA_BENCH_WORK when set (kept and reused). The timer is a build target
+# (bench/CMakeLists.txt, on with QUELTA_BENCH).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
@@ -15,18 +15,14 @@ build=$(cd "${1:-$repo/build}" && pwd)
 shift || true
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(10000 100000 1000000)
-gen=${QUELTA_GEN:-/work/shared/bench/gen_game.py}
-[ -f "$gen" ] || { echo "run.sh: no game generator at $gen (set QUELTA_GEN)" >&2; exit 2; }
-[ -x "$build/queltac" ] && [ -f "$build/libqueltac_lib.a" ] || { echo "run.sh: build $build first" >&2; exit 2; }
+gen="$repo/bench/gen/gen_game.py"
+[ -x "$build/queltac" ] && [ -x "$build/bench/frontend_bench" ] || { echo "run.sh: build $build first" >&2; exit 2; }
 
 if [ -n "${QUELTA_BENCH_WORK:-}" ]; then
   work=$QUELTA_BENCH_WORK; mkdir -p "$work"
 else
   work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 fi
-
-echo "building the phase timer"
-c++ -std=c++20 -O2 -I"$repo" "$here/frontend_bench.cpp" "$build/libqueltac_lib.a" -o "$work/frontend_bench"
 
 # best <runs> <command...>: the fastest wall time and the fastest processor time (user +
 # system) of several runs, in seconds. On a shared machine the processor time is the
@@ -56,6 +52,6 @@ for n in "${sizes[@]}"; do
   bytes=$(cat "${files[@]}" | wc -c)
   runs=5; [ "$n" -ge 1000000 ] && runs=2
   read -r wall cpu < <(best "$runs" "$build/queltac" "$game" -o "$work/game$n.queltab")
-  phases=$("$work/frontend_bench" "$game" 2>/dev/null || true)
+  phases=$("$build/bench/frontend_bench" "$game" 2>/dev/null || true)
   printf '%10s %10s %10s %10s  %s\n' "$lines" "$bytes" "$wall" "$cpu" "$phases"
 done

@@ -9,9 +9,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 build=$(cd "${1:-$repo/build}" && pwd)
 decls=${2:-50000}
-[ -f "$build/libqueltac_lib.a" ] || { echo "run.sh: build $build first" >&2; exit 2; }
+[ -x "$build/bench/frontend_bench" ] || { echo "run.sh: build $build first (with QUELTA_BENCH on)" >&2; exit 2; }
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 python3 "$here/gen_wide.py" "$decls" >"$work/wide.quelta"
-c++ -std=c++20 -O2 -I"$repo" "$repo/bench/frontend/frontend_bench.cpp" "$build/libqueltac_lib.a" -o "$work/phases"
 echo "$(wc -l <"$work/wide.quelta") lines, $decls declarations"
-"$work/phases" "$work/wide.quelta"
+"$build/bench/frontend_bench" "$work/wide.quelta"

@@ -217,14 +217,6 @@ long long satAdd(long long a, long long b) {
     return __builtin_add_overflow(a, b, &r) ? LLONG_MAX : r;
 }
 
-// Cuts text to at most max bytes without splitting a UTF-8 sequence.
-void cutUtf8(std::string& s, size_t max) {
-    if (s.size() <= max) return;
-    size_t end = max;
-    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) end--;
-    s.resize(end);
-}
-
 // Every slot is written into every save file, so the game's flags are held to a total.
 void Checker::slotLimit() {
     struct Big {

@@ -709,26 +709,6 @@ bool endsWith(Str word, Str suffix) {
     return true;
 }
 
-Node* enumMember(CheckCtx& ctx, const Node* en, Str name) {
-    auto it = ctx.enumMembers.find(en);
-    if (it == ctx.enumMembers.end()) {
-        std::unordered_map<Str, Node*> table;
-        for (Node* m : en->items)
-            if (m) table.emplace(m->name, m);
-        it = ctx.enumMembers.emplace(en, std::move(table)).first;
-    }
-    auto m = it->second.find(name);
-    return m == it->second.end() ? nullptr : m->second;
-}
+Node* enumMember(CheckCtx&, const Node* en, Str name) { return enumMemberIn(en, name); }
 
-int recordField(CheckCtx& ctx, const Node* record, Str field) {
-    auto it = ctx.recordFields.find(record);
-    if (it == ctx.recordFields.end()) {
-        std::unordered_map<Str, int> table;
-        for (size_t i = 0; i < record->items.size(); i++)
-            if (record->items[i]) table.emplace(record->items[i]->name, static_cast<int>(i));
-        it = ctx.recordFields.emplace(record, std::move(table)).first;
-    }
-    auto f = it->second.find(field);
-    return f == it->second.end() ? -1 : f->second;
-}
+int recordField(CheckCtx&, const Node* record, Str field) { return recordFieldIndex(record, field); }

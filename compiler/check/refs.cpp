@@ -518,7 +518,7 @@ void checkRoom(CheckCtx& ctx, Node* r) {
     chk(ctx, d.title);
     chk(ctx, d.description);
     chk(ctx, d.darkIf);
-    checkDescWhen(ctx, d.descWhen, false);
+    checkDescWhen(ctx, d.whenTexts, false);
     // Checked too, so that the names in them resolve and their rewrites are made.
     chk(ctx, d.seesOutIf);
     chk(ctx, d.reachesOutIf);
@@ -579,14 +579,14 @@ void checkVehicle(CheckCtx& ctx, Node* v) {
     chk(ctx, d.title);
     chk(ctx, d.description);
     chk(ctx, d.examine);
-    checkDescWhen(ctx, d.descWhen, true);
+    checkDescWhen(ctx, d.whenTexts, true);
     chkList(ctx, d.aliases);
     for (Node* e : {d.boardsIf, d.boardsElse, d.movesIf, d.movesElse, d.reachesOutIf, d.reachesOutElse, d.sealedIf,
                     d.bareIf})
         chk(ctx, e);
-    chkList(ctx, d.disembark);
+    chkList(ctx, d.disembarkWords);
     // Checked too, so that the names in them resolve and their rewrites are made.
-    chkList(ctx, d.steer);
+    chkList(ctx, d.steerWords);
     for (Str name : d.itemNames)
         if (!isItemName(ctx, name))
             semErr(v, "vehicle \"%s\" holds \"%s\", which is not a declared item", v->name, name);

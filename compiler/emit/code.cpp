@@ -7,6 +7,8 @@ using namespace qfmt;
 
 namespace {
 
+const char* const kListAdvice = "build it in steps with append, or split it";
+
 const NodeList& stmtsOf(const Node* block) {
     static const NodeList none;
     return block ? block->items : none;
@@ -93,8 +95,9 @@ bool plainTag(NodeKind kind, uint8_t& tag, int& arity) {
 
 // Writes every expression of the list but the last and returns the last (null when
 // the list is empty), after the count.
-const Node* listButLast(Out& out, const NodeList& items) {
-    bb_varint(out.buf, items.size());
+const Node* listButLast(Out& out, const Node* owner, const char* thing, const char* what, const char* advice) {
+    const NodeList& items = owner->items;
+    bcCount(out, items.size(), owner, thing, what, advice);
     if (items.empty()) return nullptr;
     for (size_t i = 0; i + 1 < items.size(); i++) bcExpr(out, items[i]);
     return items.back();
@@ -112,6 +115,7 @@ void bcExpr(Out& out, const Node* n) {
             bb_u8(b, E_NONE);
             return;
         }
+        if (n->line > 0) out.at = n;
         const Node* last = nullptr;  // written by the next pass of the loop
         RefTags refTags;
         uint8_t tag;
@@ -182,18 +186,18 @@ void bcExpr(Out& out, const Node* n) {
             }
             case N_ONEOF:
                 bb_u8(b, E_ONEOF);
-                last = listButLast(out, n->items);
+                last = listButLast(out, n, "oneof(...)", "choices", "pick among fewer, or from a list with at()");
                 if (!last) return;
                 break;
             case N_LIST:
                 bb_u8(b, E_LIST);
-                last = listButLast(out, n->items);
+                last = listButLast(out, n, "list", "elements", kListAdvice);
                 if (!last) return;
                 break;
             case N_CALL:
                 bb_u8(b, E_CALL);
                 bcRef(out, n->name);
-                last = listButLast(out, n->items);
+                last = listButLast(out, n, "call", "arguments", "pass a list instead");
                 if (!last) return;
                 break;
             case N_NPCIN:
@@ -305,8 +309,8 @@ void bcExpr(Out& out, const Node* n) {
     }
 }
 
-void bcExprList(Out& out, const NodeList& exprs) {
-    bb_varint(out.buf, exprs.size());
+void bcExprList(Out& out, const NodeList& exprs, const Node* owner, const char* thing, const char* what) {
+    bcCount(out, exprs.size(), owner, thing, what, nullptr);
     for (const Node* e : exprs) bcExpr(out, e);
 }
 
@@ -330,7 +334,7 @@ void bcFlagLiteral(Out& out, const Node* n) {
             return;
         case N_LIST:
             bb_u8(b, FL_LIST);
-            bb_varint(b, n->items.size());
+            bcCount(out, n->items.size(), n, "list", "elements", kListAdvice);
             if (n->items.empty()) return;
             for (size_t i = 0; i + 1 < n->items.size(); i++) bcFlagLiteral(out, n->items[i]);
             n = n->items.back();
@@ -360,7 +364,7 @@ void bcWhere(Out& out, const Node* n) {
 }
 
 void bcStmts(Out& out, const NodeList& stmts) {
-    bb_varint(out.buf, stmts.size());
+    bcCount(out, stmts.size(), nullptr, "block", "statements", "move some of them into a proc");
     for (const Node* s : stmts) bcStmt(out, s);
 }
 
@@ -386,7 +390,7 @@ void stmtRef(Out& out, const Node* n, uint8_t plain, uint8_t member) {
 // The subscripts of a set through a subscript list: the count, then the first, the
 // second (when there is one) and the rest, in order.
 void subscriptList(Out& out, const Node* first, const Node* second, const NodeList& rest) {
-    bb_varint(out.buf, 1 + (second ? 1 : 0) + rest.size());
+    bcCount(out, 1 + (second ? 1 : 0) + rest.size(), nullptr, "assignment", "subscripts", nullptr);
     bcExpr(out, first);
     if (second) bcExpr(out, second);
     for (const Node* sub : rest) bcExpr(out, sub);
@@ -402,6 +406,7 @@ void noteAssignment(Out& out, Str name) {
 void bcStmt(Out& out, const Node* n) {
     ByteBuf& b = out.buf;
     if (!n) emitInternalError("statement", -1);
+    if (n->line > 0) out.at = n;
     switch (n->kind) {
     case N_SET:
         noteAssignment(out, n->name);
@@ -546,7 +551,7 @@ void bcStmt(Out& out, const Node* n) {
     case N_DO:
         bb_u8(b, S_DO);
         bcRef(out, n->name);
-        bcExprList(out, n->items);
+        bcExprList(out, n->items, n, "call", "arguments");
         return;
     case N_PROVOKE:
         stmtRef(out, n, S_PROVOKE, S_PROVOKE_M);

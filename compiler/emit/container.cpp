@@ -65,9 +65,41 @@ uint32_t pool_intern(StringPool& pool, std::string_view s) {
     return index;
 }
 
+namespace {
+
+// The position of a node for a message: its own, or the last place written.
+const Node* placeOf(const Out& out, const Node* where) { return where && where->line > 0 ? where : out.at; }
+
+void recordAt(const Node* at, const std::string& message) {
+    if (at && at->line > 0)
+        diagRecord(at->file, at->line, false, message);
+    else
+        diagRecord(Str(), 0, false, message);
+}
+
+// The pool is checked as it grows: the string that would be one too many is reported
+// where it is written.
+void notePoolSize(Out& out) {
+    if (out.pool.strings.size() <= qfmt::MAX_COUNT || out.poolFull) return;
+    out.poolFull = true;
+    recordAt(out.at, strf("this game has more than %llu different texts and names, more than a compiled game can hold",
+                          static_cast<unsigned long long>(qfmt::MAX_COUNT)));
+}
+
+}  // namespace
+
+void bcCount(Out& out, size_t n, const Node* where, const char* thing, const char* what, const char* advice) {
+    if (n > qfmt::MAX_COUNT)
+        recordAt(placeOf(out, where),
+                 strf("this %s has %zu %s, more than the %llu a compiled game can hold in one place%s%s", thing, n, what,
+                      static_cast<unsigned long long>(qfmt::MAX_COUNT), advice ? " — " : "", advice ? advice : ""));
+    bb_varint(out.buf, n);
+}
+
 void bcRef(Out& out, Str s) {
     // An absent string is written as "" (a literal, so the view stays valid).
     bb_varint(out.buf, pool_intern(out.pool, s.data() ? s : std::string_view("")));
+    notePoolSize(out);
 }
 
 void bcRefOwned(Out& out, std::string s) {
@@ -81,6 +113,7 @@ void bcRefOwned(Out& out, std::string s) {
     }
     const std::string& kept = pool.owned.emplace_back(std::move(s));
     bb_varint(out.buf, pool_intern(pool, kept));
+    notePoolSize(out);
 }
 
 const Decl& declOf(const Node* node) {
@@ -166,7 +199,10 @@ std::vector<uint8_t> emitImage(const CollectedGame& game, const Node* program) {
 
 std::vector<uint8_t> compileToBytecode(Node* program) {
     CollectedGame game = collectGame(program);
+    int errorsBefore = diagErrorCount();
     std::vector<uint8_t> image = emitImage(game, program);
+    // A count or a total that a player would refuse was reported: no file.
+    if (diagErrorCount() != errorsBefore) return {};
     qfmt::scramble(image.data(), image.size());
     return image;
 }

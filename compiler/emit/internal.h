@@ -42,7 +42,17 @@ struct Out {
     StringPool pool;
     bool sawScoreWrite = false;  // a set of score or maxscore
     bool sawHpChange = false;    // a set of hp or maxhp, or heal / hurt
+    // The last node with a position that was written: where a problem found while
+    // writing is reported.
+    const Node* at = nullptr;
+    uint64_t flagValues = 0;     // values the flags' slots start with, all flags together
+    bool poolFull = false;       // the pool passed MAX_COUNT (reported once)
 };
+
+// A count of what follows. A player refuses a count above qfmt::MAX_COUNT, so a larger
+// one is an error at `where` (or at the last place written): "this <thing> has <n>
+// <what>, more than ... — <advice>". The advice may be null.
+void bcCount(Out& out, size_t n, const Node* where, const char* thing, const char* what, const char* advice);
 
 // A string reference: the pool index of s ("" for an absent string).
 void bcRef(Out& out, Str s);
@@ -56,13 +66,14 @@ void bcStmts(Out& out, const NodeList& stmts);  // count, then each statement
 void bcWhere(Out& out, const Node* node);
 void bcFlagLiteral(Out& out, const Node* node);
 void bcBlockOrNull(Out& out, const Node* block);  // present byte, then stmts
-void bcExprList(Out& out, const NodeList& exprs); // count, then each expression
+// Count, then each expression; `owner` has the list ("this <thing> has <n> <what>").
+void bcExprList(Out& out, const NodeList& exprs, const Node* owner, const char* thing, const char* what);
 
 // Declaration encoders.
 void bcEnemy(Out& out, const Node* enemy);
 void bcNpc(Out& out, const Node* npc);
 
-// Writes the twenty sections of the body into out.buf.
+// Writes every section of the body (qfmt::Section, in order) into out.buf.
 void emitSections(Out& out, const CollectedGame& game, const Node* program);
 // The feature word, from the collected game and what writing the body noted.
 uint32_t featureWord(const Out& out, const CollectedGame& game);

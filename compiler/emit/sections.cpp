@@ -2,20 +2,67 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/records.h"
+#include "compiler/diag.h"
 #include "compiler/emit/internal.h"
 
 using namespace qfmt;
 
 namespace {
 
-void bcRefList(Out& out, const StrList& names) {
-    bb_varint(out.buf, names.size());
+// What a declaration is, for the count messages ("this room has ...").
+const char* kindWord(const Node* owner) {
+    if (!owner) return "declaration";
+    switch (owner->kind) {
+    case N_QUESTION: return "question";
+    case N_VEHICLE: return "vehicle";
+    case N_ITEM: return "item";
+    case N_NPC: return "person";
+    case N_ENEMY: return "creature";
+    case N_BLOCK: return "topic";
+    default: return "room";
+    }
+}
+
+// The count of a top-level section: over the limit, the first declaration past it is
+// the place reported.
+void sectionCount(Out& out, const NodeList& decls, const char* what) {
+    const Node* first = decls.size() > qfmt::MAX_COUNT ? decls[qfmt::MAX_COUNT] : nullptr;
+    bcCount(out, decls.size(), first, "game", what, nullptr);
+}
+
+// Every slot of a flag starts with a copy of its starting value, and a player holds at
+// most qfmt::MAX_FLAG_VALUES values (each slot and each element of a list in one) in
+// the flags of a game.
+uint64_t literalWeight(const Node* n) {
+    uint64_t w = 1;
+    if (n && n->kind == N_LIST)
+        for (const Node* e : n->items) w += literalWeight(e);
+    return w;
+}
+
+void noteFlagValues(Out& out, const Node* flag, uint64_t slots) {
+    uint64_t before = out.flagValues;
+    uint64_t weight = literalWeight(flag->a);
+    uint64_t add = slots > 0 && weight > UINT64_MAX / slots ? UINT64_MAX : slots * weight;
+    out.flagValues = add > UINT64_MAX - before ? UINT64_MAX : before + add;
+    if (before <= qfmt::MAX_FLAG_VALUES && out.flagValues > qfmt::MAX_FLAG_VALUES)
+        diagRecord(flag->file, flag->line, false,
+                   strf("the flags of this game start with %llu values in their slots, counting each element of a "
+                        "starting list, and a player holds at most %llu — start \"%s\" with a smaller value and fill "
+                        "it while the game runs",
+                        static_cast<unsigned long long>(out.flagValues),
+                        static_cast<unsigned long long>(qfmt::MAX_FLAG_VALUES), flag->name));
+}
+
+void bcRefList(Out& out, const StrList& names, const Node* owner, const char* thing, const char* what) {
+    bcCount(out, names.size(), owner, thing, what, nullptr);
     for (Str s : names) bcRef(out, s);
 }
 
 // The `item x` lines of a room or vehicle: each distinct name once, in order of
 // first mention, with how many lines named it.
-void bcItemNames(Out& out, const StrList& names) {
+void bcItemNames(Out& out, const StrList& names, const Node* owner) {
     std::unordered_map<std::string_view, size_t> countOf;
     std::vector<std::string_view> order;
     for (Str s : names) {
@@ -24,28 +71,28 @@ void bcItemNames(Out& out, const StrList& names) {
         if (fresh) order.push_back(key);
         it->second++;
     }
-    bb_varint(out.buf, order.size());
+    bcCount(out, order.size(), owner, kindWord(owner), "different items", nullptr);
     for (std::string_view name : order) {
         bcRef(out, name);
-        bb_varint(out.buf, countOf[name]);
+        bcCount(out, countOf[name], owner, kindWord(owner), "lines naming one item", nullptr);
     }
 }
 
-void bcDescWhen(Out& out, const NodeList& pairs) {
-    bb_varint(out.buf, pairs.size());
+void bcWhenTexts(Out& out, const NodeList& pairs, const Node* owner) {
+    bcCount(out, pairs.size(), owner, kindWord(owner), "\"description when\" lines", nullptr);
     for (const Node* p : pairs) {
         bcExpr(out, p->a);
         bcExpr(out, p->b);
     }
 }
 
-void bcNpcs(Out& out, const NodeList& npcs) {
-    bb_varint(out.buf, npcs.size());
+void bcNpcs(Out& out, const NodeList& npcs, const Node* owner) {
+    bcCount(out, npcs.size(), owner, kindWord(owner), "people", nullptr);
     for (const Node* npc : npcs) bcNpc(out, npc);
 }
 
-void bcEnemies(Out& out, const NodeList& enemies) {
-    bb_varint(out.buf, enemies.size());
+void bcEnemies(Out& out, const NodeList& enemies, const Node* owner) {
+    bcCount(out, enemies.size(), owner, kindWord(owner), "creatures", nullptr);
     for (const Node* enemy : enemies) bcEnemy(out, enemy);
 }
 
@@ -60,106 +107,78 @@ void bcExit(Out& out, const Node* exit) {
     bcBlockOrNull(out, exit->d);
 }
 
-void bcPlace(Out& out, const Node* place) {
-    const Decl& d = declOf(place);
-    ByteBuf& b = out.buf;
-    bcRef(out, place->name);
-    bcExpr(out, d.title);
-    bcExpr(out, d.description);
-    if (place->kind == N_QUESTION) {
-        bb_u8(b, 1);
-        bcBlockOrNull(out, d.onEnter);
-        bcBlockOrNull(out, d.onExit);
-        bcBlockOrNull(out, d.onAnswer);
+void bcExits(Out& out, const Node* place) {
+    bcCount(out, place->items.size(), place, "room", "exits", nullptr);
+    for (const Node* exit : place->items) bcExit(out, exit);
+}
+
+void bcTopics(Out& out, const NodeList& topics, const Node* npc) {
+    bcCount(out, topics.size(), npc, "person", "topics", nullptr);
+    for (const Node* topic : topics) {
+        bcRefList(out, declOf(topic).words, topic, "topic", "words");
+        bcStmts(out, topic->items);
+        bb_u8(out.buf, topic->truth ? 1 : 0);
+        bcExpr(out, topic->a);
+    }
+}
+
+// How each kind of field of the records in common/records.h is written: `node` is the
+// declaration and `d` its attributes.
+#define WRITE_FIELD(kind, field, counted) WRITE_##kind(field, counted)
+#define WRITE_NAME(field, counted) bcRef(out, node->field);
+#define WRITE_REF(field, counted) bcRef(out, d.field);
+#define WRITE_BYTE(field, counted) bb_u8(out.buf, d.field ? 1 : 0);
+#define WRITE_EXPR(field, counted) bcExpr(out, d.field);
+#define WRITE_EXPRS(field, counted) bcExprList(out, d.field, node, kindWord(node), counted);
+#define WRITE_REFS(field, counted) bcRefList(out, d.field, node, kindWord(node), counted);
+#define WRITE_BLOCK(field, counted) bcBlockOrNull(out, d.field);
+#define WRITE_WHEN(field, counted) bcWhenTexts(out, d.field, node);
+#define WRITE_ITEMS(field, counted) bcItemNames(out, d.field, node);
+#define WRITE_NPCS(field, counted) bcNpcs(out, d.field, node);
+#define WRITE_ENEMIES(field, counted) bcEnemies(out, d.field, node);
+#define WRITE_EXITS(field, counted) bcExits(out, node);
+#define WRITE_TOPICS(field, counted) bcTopics(out, d.field, node);
+// Item fields are written only when their bit is set; a FLAG bit has no data.
+#define WRITE_ITEM_FIELD(bit, kind, field, counted) \
+    if (flags & (bit)) {                            \
+        WRITE_ITEM_##kind(field, counted)           \
+    }
+#define WRITE_ITEM_FLAG(field, counted)
+#define WRITE_ITEM_EXPR(field, counted) WRITE_EXPR(field, counted)
+#define WRITE_ITEM_EXPRS(field, counted) WRITE_EXPRS(field, counted)
+#define WRITE_ITEM_REFS(field, counted) WRITE_REFS(field, counted)
+#define WRITE_ITEM_STMTS(field, counted) bcStmts(out, d.field->items);
+#define WRITE_ITEM_RULE(field, counted) \
+    bcExpr(out, d.field##If);           \
+    bcExpr(out, d.field##Else);
+
+void bcPlace(Out& out, const Node* node) {
+    out.at = node;
+    const Decl& d = declOf(node);
+    QUELTA_PLACE_HEAD(WRITE_FIELD)
+    if (node->kind == N_QUESTION) {
+        bb_u8(out.buf, 1);
+        QUELTA_QUESTION_REST(WRITE_FIELD)
         return;
     }
-    bb_u8(b, 0);
-    bcExpr(out, d.darkIf);
-    bcDescWhen(out, d.descWhen);
-    bb_varint(b, place->items.size());
-    for (const Node* exit : place->items) bcExit(out, exit);
-    bcItemNames(out, d.itemNames);
-    bcNpcs(out, d.npcs);
-    bcRefList(out, d.npcNames);
-    bcEnemies(out, d.enemies);
-    bcBlockOrNull(out, d.onEnter);
-    bcBlockOrNull(out, d.onExit);
-    bcBlockOrNull(out, d.onTurn);
-    bcRef(out, d.hullOf);
-    bb_u8(b, d.controls ? 1 : 0);
-    bcExpr(out, d.seesOutIf);
-    bcExpr(out, d.reachesOutIf);
-    bcExpr(out, d.reachesOutElse);
+    bb_u8(out.buf, 0);
+    QUELTA_ROOM_REST(WRITE_FIELD)
 }
 
-void bcItem(Out& out, const Node* item) {
-    const Decl& d = declOf(item);
-    bcRef(out, item->name);
+void bcItem(Out& out, const Node* node) {
+    out.at = node;
+    const Decl& d = declOf(node);
+    bcRef(out, node->name);
     bcExpr(out, d.title);
-    uint32_t flags = itemFlagWord(item);
+    uint32_t flags = itemFlagWord(node);
     bb_varint(out.buf, flags);
-    // The optional fields in increasing bit order; bits without data write nothing.
-    if (flags & IF_ALIASES) bcExprList(out, d.aliases);
-    if (flags & IF_EXAMINE) bcExpr(out, d.examine);
-    if (flags & IF_DAMAGE) bcExpr(out, d.damage);
-    if (flags & IF_DEFENSE) bcExpr(out, d.defense);
-    if (flags & IF_ON_TAKE) bcStmts(out, d.onTake->items);
-    if (flags & IF_ON_DROP) bcStmts(out, d.onDrop->items);
-    if (flags & IF_ON_USE) bcStmts(out, d.onUse->items);
-    if (flags & IF_TEXT) bcExpr(out, d.text);
-    if (flags & IF_ON_OPEN) bcStmts(out, d.onOpen->items);
-    if (flags & IF_ON_CLOSE) bcStmts(out, d.onClose->items);
-    if (flags & IF_ON_READ) bcStmts(out, d.onRead->items);
-    if (flags & IF_ON_SEARCH) bcStmts(out, d.onSearch->items);
-    if (flags & IF_CONTENTS) bcRefList(out, d.contents);
-    if (flags & IF_OPENS_IF) bcExpr(out, d.opensIf);
-    if (flags & IF_OPENS_ELSE) bcExpr(out, d.opensElse);
-    if (flags & IF_ON_TURN) bcStmts(out, d.onTurn->items);
-    if (flags & IF_COUNT) bcExpr(out, d.count);
-    if (flags & IF_PLURAL) bcExpr(out, d.plural);
-    if (flags & IF_USES) bcExpr(out, d.uses);
-    if (flags & IF_EMPTY) bcExpr(out, d.empty);
-    if (flags & IF_ON_EQUIP) bcStmts(out, d.onEquip->items);
-    if (flags & IF_ON_UNEQUIP) bcStmts(out, d.onUnequip->items);
-    auto rule = [&](uint32_t bit, const Node* cond, const Node* elseText) {
-        if (!(flags & bit)) return;
-        bcExpr(out, cond);
-        bcExpr(out, elseText);
-    };
-    rule(IF_TAKES_IF, d.takesIf, d.takesElse);
-    rule(IF_DROPS_IF, d.dropsIf, d.dropsElse);
-    rule(IF_EQUIPS_IF, d.equipsIf, d.equipsElse);
-    rule(IF_UNEQUIPS_IF, d.unequipsIf, d.unequipsElse);
+    QUELTA_ITEM_FIELDS(WRITE_ITEM_FIELD)
 }
 
-void bcVehicle(Out& out, const Node* v) {
-    const Decl& d = declOf(v);
-    bcRef(out, v->name);
-    bcExpr(out, d.title);
-    bcExpr(out, d.description);
-    bcExpr(out, d.examine);
-    bcDescWhen(out, d.descWhen);
-    bcRef(out, d.parkedIn);
-    bcExpr(out, d.boardsIf);
-    bcExpr(out, d.boardsElse);
-    bcExpr(out, d.movesIf);
-    bcExpr(out, d.movesElse);
-    bcExpr(out, d.reachesOutIf);
-    bcExpr(out, d.reachesOutElse);
-    bcExpr(out, d.sealedIf);
-    bcExpr(out, d.bareIf);
-    bcExprList(out, d.aliases);
-    bcExprList(out, d.disembark);
-    bcExprList(out, d.steer);
-    bcItemNames(out, d.itemNames);
-    bcBlockOrNull(out, d.onEnter);
-    bcBlockOrNull(out, d.onExit);
-    bcBlockOrNull(out, d.onTurn);
-    bcBlockOrNull(out, d.onArrive);
-    bcNpcs(out, d.npcs);
-    bcRefList(out, d.npcNames);
-    bcEnemies(out, d.enemies);
-    bcRef(out, d.entry);
+void bcVehicle(Out& out, const Node* node) {
+    out.at = node;
+    const Decl& d = declOf(node);
+    QUELTA_VEHICLE_RECORD(WRITE_FIELD)
 }
 
 void bcFlag(Out& out, const Node* flag) {
@@ -180,10 +199,12 @@ void bcFlag(Out& out, const Node* flag) {
             slots = len;
         }
     }
+    out.at = flag;
     bcRef(out, flag->name);
     bb_u8(out.buf, shape);
-    bb_varint(out.buf, slots);
-    bb_varint(out.buf, columns);
+    bcCount(out, slots, flag, "flag", "slots", nullptr);
+    bcCount(out, columns, flag, "flag", "columns", nullptr);
+    noteFlagValues(out, flag, shape == 0 ? 1 : slots);
     bcFlagLiteral(out, flag->a);
 }
 
@@ -198,16 +219,18 @@ void bcGroups(Out& out, const Node* program) {
     size_t count = 0;
     for (const Node* decl : decls)
         if (decl->kind == N_GROUP || isSeries(decl)) count++;
-    bb_varint(out.buf, count);
+    bcCount(out, count, nullptr, "game", "groups and series", nullptr);
     for (const Node* decl : decls) {
         if (decl->kind == N_GROUP) {
+            out.at = decl;
             bcRef(out, decl->name);
-            bb_varint(out.buf, decl->items.size());
+            bcCount(out, decl->items.size(), decl, "group", "members", nullptr);
             for (const Node* member : decl->items) bcRef(out, member->name);
         } else if (isSeries(decl)) {
             long long n = decl->len > 0 ? decl->len : 0;
+            out.at = decl;
             bcRef(out, decl->name);
-            bb_varint(out.buf, static_cast<uint64_t>(n));
+            bcCount(out, static_cast<size_t>(n), decl, "series", "members", nullptr);
             for (long long k = 0; k < n; k++) bcRefOwned(out, strf("%s#%lld", decl->name, k));
         }
     }
@@ -228,7 +251,7 @@ uint32_t itemFlagWord(const Node* item) {
     if (d.onTake) f |= IF_ON_TAKE;
     if (d.onDrop) f |= IF_ON_DROP;
     if (d.onUse) f |= IF_ON_USE;
-    if (d.openStart) f |= IF_OPEN;
+    if (d.open) f |= IF_OPEN;
     if (d.text) f |= IF_TEXT;
     if (d.onOpen) f |= IF_ON_OPEN;
     if (d.onClose) f |= IF_ON_CLOSE;
@@ -253,39 +276,16 @@ uint32_t itemFlagWord(const Node* item) {
     return f;
 }
 
-void bcEnemy(Out& out, const Node* enemy) {
-    const Decl& d = declOf(enemy);
-    bcRef(out, enemy->name);
-    bcExpr(out, d.title);
-    bcExpr(out, d.examine);
-    bcExpr(out, d.hp);
-    bcExpr(out, d.attack);
-    bcExpr(out, d.defense);
-    bcExprList(out, d.aliases);
-    bcBlockOrNull(out, d.onDefeat);
-    bcBlockOrNull(out, d.onAttack);
-    bcExpr(out, d.hostile);
-    bcExpr(out, d.ambush);
-    bcBlockOrNull(out, d.onTurn);
-    bcExpr(out, d.retaliates);
+void bcEnemy(Out& out, const Node* node) {
+    out.at = node;
+    const Decl& d = declOf(node);
+    QUELTA_ENEMY_RECORD(WRITE_FIELD)
 }
 
-void bcNpc(Out& out, const Node* npc) {
-    const Decl& d = declOf(npc);
-    bcRef(out, npc->name);
-    bcExpr(out, d.title);
-    bcExprList(out, d.aliases);
-    bcExpr(out, d.dialogue);
-    bcExpr(out, d.examine);
-    bcBlockOrNull(out, d.onTalk);
-    bb_varint(out.buf, d.topics.size());
-    for (const Node* topic : d.topics) {
-        bcRefList(out, declOf(topic).words);
-        bcStmts(out, topic->items);
-        bb_u8(out.buf, topic->truth ? 1 : 0);
-        bcExpr(out, topic->a);
-    }
-    bcBlockOrNull(out, d.otherwise);
+void bcNpc(Out& out, const Node* node) {
+    out.at = node;
+    const Decl& d = declOf(node);
+    QUELTA_NPC_RECORD(WRITE_FIELD)
 }
 
 namespace {
@@ -322,9 +322,7 @@ void scanCode(std::vector<const Node*> stack, CodeScan& scan) {
         default:
             break;
         }
-        for (const Node* child : {n->a, n->b, n->c, n->d, n->dynName, n->dynPlace, n->placeIndex})
-            if (child) stack.push_back(child);
-        for (const Node* item : n->items) stack.push_back(item);
+        forEachChild(n, [&](const Node* child) { stack.push_back(child); });
     }
 }
 
@@ -376,121 +374,161 @@ std::vector<bool> verbsUsingOther(const NodeList& verbs, const NodeList& procs) 
     return result;
 }
 
-void emitSections(Out& out, const CollectedGame& game, const Node* program) {
+namespace {
+
+void writePlayer(Out& out, const CollectedGame& game) {
     ByteBuf& b = out.buf;
-
-    // 1-2: title and start.
-    bcRef(out, game.title.data() ? game.title : Str("Untitled Game"));
-    bcRef(out, game.start);
-
-    // 3: the player's starting numbers.
-    if (game.player) {
-        const Decl& d = declOf(game.player);
-        double hp = d.hpNum, maxhp = d.maxhpNum;
-        if (d.hasHp && !d.hasMaxhp) maxhp = hp;
-        if (!d.hasHp && d.hasMaxhp) hp = maxhp;
-        if (!d.hasHp && !d.hasMaxhp) hp = maxhp = 20;
-        bb_u8(b, 1);
-        bb_real(b, hp);
-        bb_real(b, maxhp);
-        bb_real(b, d.attackNum);
-        bb_real(b, d.defenseNum);
-    } else {
+    if (!game.player) {
         bb_u8(b, 0);
+        return;
     }
+    const Decl& d = declOf(game.player);
+    double hp = d.hpNum, maxhp = d.maxhpNum;
+    if (d.hasHp && !d.hasMaxhp) maxhp = hp;
+    if (!d.hasHp && d.hasMaxhp) hp = maxhp;
+    if (!d.hasHp && !d.hasMaxhp) hp = maxhp = 20;
+    bb_u8(b, 1);
+    bb_real(b, hp);
+    bb_real(b, maxhp);
+    bb_real(b, d.attackNum);
+    bb_real(b, d.defenseNum);
+}
 
-    // 4-6: on death, on turn, seed.
-    bcBlockOrNull(out, game.onDeath);
-    bcBlockOrNull(out, game.onTurn);
-    bb_u8(b, game.hasSeed ? 1 : 0);
-    if (game.hasSeed) bb_real(b, game.seed);
-
-    // 7-8: scenes and intro.
-    bb_varint(b, game.scenes.size());
-    for (const Node* scene : game.scenes) {
-        bcRef(out, scene->name);
-        bcExprList(out, scene->items);
-    }
-    bb_u8(b, game.intro.data() ? 1 : 0);
-    if (game.intro.data()) bcRef(out, game.intro);
-
-    // 9: verbs.
+void writeVerbs(Out& out, const CollectedGame& game) {
     std::vector<bool> usesOther = verbsUsingOther(game.verbs, game.procs);
-    bb_varint(b, game.verbs.size());
+    sectionCount(out, game.verbs, "verbs");
     for (size_t i = 0; i < game.verbs.size(); i++) {
         const Node* verb = game.verbs[i];
         const Decl& d = declOf(verb);
+        out.at = verb;
         bcRef(out, verb->name);
-        bcRefList(out, d.words);
-        bb_u8(b, usesOther[i] ? 1 : 0);
+        bcRefList(out, d.words, verb, "verb", "aliases");
+        bb_u8(out.buf, usesOther[i] ? 1 : 0);
         bcExpr(out, d.free);
         bcStmts(out, verb->items);
     }
+}
 
-    // 10: procs.
-    bb_varint(b, game.procs.size());
-    for (const Node* proc : game.procs) {
-        bcRef(out, proc->name);
-        bcRefList(out, declOf(proc).params);
-        bcStmts(out, proc->items);
-    }
-
-    // 11: flags.
-    bb_varint(b, game.flags.size());
-    for (const Node* flag : game.flags) bcFlag(out, flag);
-
-    // 12: rooms and questions.
-    bb_varint(b, game.places.size());
-    for (const Node* place : game.places) bcPlace(out, place);
-
-    // 13: top-level creatures.
-    bcEnemies(out, game.enemies);
-
-    // 14: groups and series.
-    bcGroups(out, program);
-
-    // 15: top-level people.
-    bcNpcs(out, game.npcs);
-
-    // 16: items.
-    bb_varint(b, game.items.size());
-    for (const Node* item : game.items) bcItem(out, item);
-
-    // 17: score.
-    if (game.player && declOf(game.player).hasScore) {
-        const Decl& d = declOf(game.player);
-        bb_u8(b, 1);
-        bb_real(b, d.scoreNum);
-        bb_real(b, d.maxscoreNum);
-    } else {
-        bb_u8(b, 0);
-    }
-
-    // 18: stats. A stat without max: has the max 0; a missing start is the max, or 0.
-    bb_varint(b, game.stats.size());
+// A stat without max: has the max 0; a missing start is the max, or 0.
+void writeStats(Out& out, const CollectedGame& game) {
+    sectionCount(out, game.stats, "stats");
     for (const Node* stat : game.stats) {
+        out.at = stat;
         const Decl& d = declOf(stat);
         double max = d.hasMax ? d.maxNum : 0;
         double start = d.startNum >= 0 ? d.startNum : (d.hasMax && d.maxNum > 0 ? d.maxNum : 0);
         bcRef(out, stat->name);
-        bb_real(b, max);
-        bb_real(b, start);
+        bb_real(out.buf, max);
+        bb_real(out.buf, start);
         bcExpr(out, d.label);
     }
+}
 
-    // 19: regions.
-    bb_varint(b, game.regions.size());
-    for (const Node* region : game.regions) {
-        const Decl& d = declOf(region);
-        bcRef(out, region->name);
-        bb_varint(b, region->items.size());
-        for (const Node* room : region->items) bcRef(out, room->name);
-        bcBlockOrNull(out, d.onEnter);
-        bcBlockOrNull(out, d.onExit);
-        bcBlockOrNull(out, d.onTurn);
+void writeSection(Out& out, Section section, const CollectedGame& game, const Node* program) {
+    ByteBuf& b = out.buf;
+    switch (section) {
+    case Section::TITLE:
+        bcRef(out, game.title.data() ? game.title : Str("Untitled Game"));
+        return;
+    case Section::START:
+        bcRef(out, game.start);
+        return;
+    case Section::PLAYER:
+        writePlayer(out, game);
+        return;
+    case Section::ON_DEATH:
+        bcBlockOrNull(out, game.onDeath);
+        return;
+    case Section::ON_TURN:
+        bcBlockOrNull(out, game.onTurn);
+        return;
+    case Section::SEED:
+        bb_u8(b, game.hasSeed ? 1 : 0);
+        if (game.hasSeed) bb_real(b, game.seed);
+        return;
+    case Section::SCENES:
+        sectionCount(out, game.scenes, "scenes");
+        for (const Node* scene : game.scenes) {
+            out.at = scene;
+            bcRef(out, scene->name);
+            bcExprList(out, scene->items, scene, "scene", "lines");
+        }
+        return;
+    case Section::INTRO:
+        bb_u8(b, game.intro.data() ? 1 : 0);
+        if (game.intro.data()) bcRef(out, game.intro);
+        return;
+    case Section::VERBS:
+        writeVerbs(out, game);
+        return;
+    case Section::PROCS:
+        sectionCount(out, game.procs, "procs");
+        for (const Node* proc : game.procs) {
+            out.at = proc;
+            bcRef(out, proc->name);
+            bcRefList(out, declOf(proc).params, proc, "proc", "parameters");
+            bcStmts(out, proc->items);
+        }
+        return;
+    case Section::FLAGS:
+        sectionCount(out, game.flags, "flags");
+        for (const Node* flag : game.flags) bcFlag(out, flag);
+        return;
+    case Section::ROOMS:
+        sectionCount(out, game.places, "rooms and questions");
+        for (const Node* place : game.places) bcPlace(out, place);
+        return;
+    case Section::CREATURES:
+        sectionCount(out, game.enemies, "creatures");
+        for (const Node* enemy : game.enemies) bcEnemy(out, enemy);
+        return;
+    case Section::GROUPS:
+        bcGroups(out, program);
+        return;
+    case Section::PEOPLE:
+        sectionCount(out, game.npcs, "people");
+        for (const Node* npc : game.npcs) bcNpc(out, npc);
+        return;
+    case Section::ITEMS:
+        sectionCount(out, game.items, "items");
+        for (const Node* item : game.items) bcItem(out, item);
+        return;
+    case Section::SCORE:
+        if (game.player && declOf(game.player).hasScore) {
+            const Decl& d = declOf(game.player);
+            bb_u8(b, 1);
+            bb_real(b, d.scoreNum);
+            bb_real(b, d.maxscoreNum);
+        } else {
+            bb_u8(b, 0);
+        }
+        return;
+    case Section::STATS:
+        writeStats(out, game);
+        return;
+    case Section::REGIONS:
+        sectionCount(out, game.regions, "regions");
+        for (const Node* region : game.regions) {
+            out.at = region;
+            const Decl& d = declOf(region);
+            bcRef(out, region->name);
+            bcCount(out, region->items.size(), region, "region", "rooms", nullptr);
+            for (const Node* room : region->items) bcRef(out, room->name);
+            bcBlockOrNull(out, d.onEnter);
+            bcBlockOrNull(out, d.onExit);
+            bcBlockOrNull(out, d.onTurn);
+        }
+        return;
+    case Section::VEHICLES:
+        sectionCount(out, game.vehicles, "vehicles");
+        for (const Node* vehicle : game.vehicles) bcVehicle(out, vehicle);
+        return;
     }
+}
 
-    // 20: vehicles.
-    bb_varint(b, game.vehicles.size());
-    for (const Node* vehicle : game.vehicles) bcVehicle(out, vehicle);
+}  // namespace
+
+// Every section, in the order of the Section enum.
+void emitSections(Out& out, const CollectedGame& game, const Node* program) {
+    for (int n = 1; n <= SECTION_COUNT; n++) writeSection(out, static_cast<Section>(n), game, program);
 }

@@ -14,8 +14,10 @@ namespace {
 constexpr int kMaxExprNesting = 100;
 // Deepest expression tree (root to leaf) that the player accepts.
 constexpr int kMaxTreeDepth = 200;
-// Nodes that one "in (...)" rewrite may copy before it is refused.
+// Nodes that one "in (...)" rewrite may copy before it is refused, and that all of them
+// in one compile may copy together (chained rewrites multiply their left sides).
 constexpr size_t kMaxInCopies = size_t(1) << 18;
+constexpr size_t kMaxInCopiesTotal = size_t(1) << 20;
 
 const char* const kExprTooDeep = "this expression nests too deeply — take it apart into a few named steps";
 
@@ -45,13 +47,6 @@ void depthMemoFresh() {
         std::unordered_map<const Node*, int>().swap(m);
     else
         m.clear();
-}
-
-template <class F> void forEachChild(const Node* n, F&& f) {
-    for (const Node* c : {n->a, n->b, n->c, n->d, n->dynName, n->dynPlace, n->placeIndex})
-        if (c) f(c);
-    for (const Node* c : n->items)
-        if (c) f(c);
 }
 
 int treeDepth(const Node* root) {
@@ -583,9 +578,16 @@ Node* parseInAlternatives(Node* x) {
         perrAt(closeLine, "\"in (...)\" with one alternative is just \"==\"; for a list write \"x in theList\" without the "
              "brackets");
     limited(x);
-    if (treeSize(x) > kMaxInCopies / alts.size())
+    size_t size = treeSize(x);
+    if (size > kMaxInCopies / alts.size())
         perr("\"in (...)\" copies what stands before it once for each alternative, and this would make an "
              "expression too large to keep — put that value in a \"let\" first and test the name");
+    size_t& total = ps().inCopies;
+    if (size * alts.size() > kMaxInCopiesTotal - std::min(total, kMaxInCopiesTotal))
+        perr("\"in (...)\" copies what stands before it once for each alternative, and the copies in this game "
+             "would come to more than %zu parts of code — put that value in a \"let\" first and test the name",
+             kMaxInCopiesTotal);
+    total += size * alts.size();
     Node* result = nullptr;
     for (Node* alt : alts) {
         Node* test = binop("==", node_clone(x), alt);

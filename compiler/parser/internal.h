@@ -18,6 +18,7 @@ struct ParserState {
     int blockDepth = 0;     // statement blocks open at the moment
     bool bailReady = false; // the declaration loop can recover
     Node* pending = nullptr;  // the declaration being parsed, for recovery
+    size_t inCopies = 0;    // nodes copied by "in (...)" rewrites in the whole compile
 };
 ParserState& ps();
 

@@ -76,7 +76,7 @@ void parseDescriptionLine(Node* owner, const char* kindWord) {
         w->a = parseExpr();
         expectVal(":");
         w->b = parseExpr();
-        d.descWhen.push_back(w);
+        d.whenTexts.push_back(w);
         return;
     }
     advance();
@@ -275,7 +275,7 @@ void parseItemLine(Node* it) {
         d.armor = literalTrue();
     } else if (field("open")) {
         d.openWritten = true;
-        d.openStart = literalTrue();
+        d.open = literalTrue();
     } else if (field("uses")) {
         d.uses = parseExpr();
     } else if (field("empty")) {
@@ -432,9 +432,9 @@ void parseVehicleLine(Node* v) {
         expectVal("if");
         d.sealedIf = parseExpr();
     } else if (field("disembark")) {
-        parseExprList(d.disembark);
+        parseExprList(d.disembarkWords);
     } else if (field("steer")) {
-        parseExprList(d.steer);
+        parseExprList(d.steerWords);
     } else if (is("item")) {
         parseHeldItem(v);
     } else if (is("room")) {

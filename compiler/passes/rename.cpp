@@ -21,7 +21,7 @@ Str joined(Str head, Str tail) {
 
 class Renamer {
 public:
-    explicit Renamer(const RenameSet& set) : set(set) {}
+    explicit Renamer(const RenameSet& renames) : set(renames) {}
 
 private:
     const RenameSet& set;
@@ -374,7 +374,7 @@ private:
     void descriptions(Decl& d) {
         walk(d.title);
         walk(d.description);
-        for (Node* w : d.descWhen) {
+        for (Node* w : d.whenTexts) {
             if (!w) continue;
             walk(w->a);
             walk(w->b);
@@ -424,7 +424,7 @@ private:
         walk(d.reachesOutElse);
         walk(d.sealedIf);
         walk(d.bareIf);
-        list(d.disembark);
+        list(d.disembarkWords);
         walk(d.onEnter);
         walk(d.onExit);
         walk(d.onTurn);

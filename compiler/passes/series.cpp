@@ -18,34 +18,11 @@ constexpr long long kVehicleCopyNodesMax = 500000;
 long long treeSize(const Node* root) {
     long long count = 0;
     std::vector<const Node*> stack{root};
-    auto push = [&](const Node* n) {
-        if (n) stack.push_back(n);
-    };
-    auto pushAll = [&](const NodeList& list) {
-        for (const Node* n : list) push(n);
-    };
     while (!stack.empty()) {
         const Node* n = stack.back();
         stack.pop_back();
-        if (!n) continue;
         count++;
-        for (const Node* c : {n->a, n->b, n->c, n->d, n->dynName, n->dynPlace, n->placeIndex, n->length, n->columns})
-            push(c);
-        pushAll(n->items);
-        if (!n->decl) continue;
-        const Decl& d = *n->decl;
-        for (const Node* c :
-             {d.title, d.description, d.examine, d.seesOutIf, d.reachesOutIf, d.reachesOutElse, d.darkIf, d.onEnter,
-              d.onExit, d.onTurn, d.onAnswer, d.onArrive, d.onTake, d.onDrop, d.onUse, d.onOpen, d.onClose, d.onRead,
-              d.onSearch, d.onEquip, d.onUnequip, d.onTalk, d.otherwise, d.onDefeat, d.onAttack, d.count, d.plural,
-              d.uses, d.empty, d.damage, d.defense, d.text, d.opensIf, d.opensElse, d.takesIf, d.takesElse, d.dropsIf,
-              d.dropsElse, d.equipsIf, d.equipsElse, d.unequipsIf, d.unequipsElse, d.dialogue, d.hp, d.attack,
-              d.hostile, d.retaliates, d.ambush, d.boardsIf, d.boardsElse, d.movesIf, d.movesElse, d.bareIf,
-              d.sealedIf, d.label, d.free})
-            push(c);
-        for (const NodeList* l :
-             {&d.aliases, &d.descWhen, &d.npcs, &d.enemies, &d.vehicles, &d.topics, &d.disembark, &d.steer, &d.rooms})
-            pushAll(*l);
+        forEachChild(n, [&](const Node* c) { stack.push_back(c); });
     }
     return count;
 }

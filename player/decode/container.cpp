@@ -1,5 +1,6 @@
 // The file as a whole: unscrambling, header, string pool, primitive reads, and the
 // reader's one error path.
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -80,34 +81,38 @@ void readPool(Reader& r, Game& g) {
     for (size_t off : offsets) g.pool.push_back(g.poolText.data() + off);
 }
 
-Game* load(const uint8_t* bytes, size_t length) {
+// The magic and the format number of the first bytes of a file (plain, at least the
+// first five when there are that many). The two format refusals print and end the run.
+void checkHeader(const uint8_t* plain, size_t length) {
+    if (length <= 4 || std::memcmp(plain, qfmt::MAGIC, 4) != 0) die("not a Quelta bytecode file (bad magic header)");
+    int format = plain[4];
+    if (format > qfmt::FORMAT_VERSION) {
+        std::fprintf(stderr,
+                     "queltaplay: this game was compiled by a newer queltac (format %d; this "
+                     "player reads up to %d). Update the player.\n",
+                     format, qfmt::FORMAT_VERSION);
+        throw PlayerExit{1};
+    }
+    if (format < qfmt::FORMAT_VERSION) {
+        std::fprintf(stderr,
+                     "queltaplay: format %d is too old for this player (it reads %d and up). "
+                     "Recompile the game with the current queltac.\n",
+                     format, qfmt::FORMAT_VERSION);
+        throw PlayerExit{1};
+    }
+}
+
+// Loads from plain (unscrambled) bytes, which must stay alive during the call.
+Game* loadPlain(const uint8_t* plain, size_t length) {
     try {
-        std::vector<uint8_t> copy(bytes, bytes + length);
-        qfmt::scramble(copy.data(), copy.size());
-        if (length <= 4 || std::memcmp(copy.data(), qfmt::MAGIC, 4) != 0)
-            die("not a Quelta bytecode file (bad magic header)");
-        int format = copy[4];
-        if (format > qfmt::FORMAT_VERSION) {
-            std::fprintf(stderr,
-                         "queltaplay: this game was compiled by a newer queltac (format %d; this "
-                         "player reads up to %d). Update the player.\n",
-                         format, qfmt::FORMAT_VERSION);
-            throw PlayerExit{1};
-        }
-        if (format < qfmt::FORMAT_VERSION) {
-            std::fprintf(stderr,
-                         "queltaplay: format %d is too old for this player (it reads %d and up). "
-                         "Recompile the game with the current queltac.\n",
-                         format, qfmt::FORMAT_VERSION);
-            throw PlayerExit{1};
-        }
+        checkHeader(plain, length);
         auto game = std::make_unique<Game>();
         Reader r;
-        r.data = copy.data();
-        r.len = copy.size();
+        r.data = plain;
+        r.len = length;
         r.pos = 5;
         r.pool = &game->pool;
-        r.format = format;
+        r.format = plain[4];
         r.game = game.get();
         game->features = static_cast<uint32_t>(r_varint(r));
         readPool(r, *game);
@@ -119,16 +124,47 @@ Game* load(const uint8_t* bytes, size_t length) {
     }
 }
 
+Game* load(const uint8_t* bytes, size_t length) {
+    std::vector<uint8_t> copy;
+    try {
+        copy.assign(bytes, bytes + length);
+    } catch (const std::bad_alloc&) {
+        die("out of memory");
+    }
+    qfmt::scramble(copy.data(), copy.size());
+    return loadPlain(copy.data(), copy.size());
+}
+
+template <class F> Game* printingFailures(F load) {
+    try {
+        return load();
+    } catch (const DecodeFailure&) {
+        std::fprintf(stderr, "queltaplay: %s\n", decodeError());
+        throw PlayerExit{1};
+    }
+}
+
 }  // namespace
 }  // namespace qdecode
 
 Game* decodeGame(const uint8_t* bytes, size_t length) {
-    try {
-        return qdecode::load(bytes, length);
-    } catch (const qdecode::DecodeFailure&) {
-        std::fprintf(stderr, "queltaplay: %s\n", decodeError());
-        throw PlayerExit{1};
-    }
+    return qdecode::printingFailures([&] { return qdecode::load(bytes, length); });
+}
+
+Game* decodeGameInPlace(uint8_t* bytes, size_t length) {
+    qfmt::scramble(bytes, length);
+    return qdecode::printingFailures([&] { return qdecode::loadPlain(bytes, length); });
+}
+
+void decodeCheckHeader(const uint8_t* bytes, size_t length) {
+    uint8_t head[5] = {};
+    size_t n = std::min(length, sizeof head);
+    std::memcpy(head, bytes, n);
+    qfmt::scramble(head, n);
+    qdecode::printingFailures([&] {
+        qdecode::checkHeader(head, length);
+        return nullptr;
+    });
 }
 
 Game* decodeGameOrNull(const uint8_t* bytes, size_t length) {

@@ -14,10 +14,6 @@ struct DecodeFailure {};
 
 // Deepest statement nesting the reader accepts (a statement at the top of a block is 1).
 inline constexpr int MAX_STMT_NEST = 200;
-// Most values that the flags' slots may hold in all (each slot and each element of a
-// list held in one counts); beyond it a file could make a few bytes expand into
-// gigabytes of copies.
-inline constexpr uint64_t MAX_FLAG_VALUES = uint64_t(1) << 21;
 
 struct Reader {
     const uint8_t* data = nullptr;
@@ -63,7 +59,7 @@ std::vector<Stmt*> r_stmts(Reader& r);
 Block r_blockOrNull(Reader& r);
 std::vector<Expr*> r_aliasExprs(Reader& r);
 
-// Sections 1 to 20, after the header and the pool.
+// Every section (qfmt::Section, in order), after the header and the pool.
 void readSections(Reader& r, Game& g);
 
 // Name indexes for the lookups.

@@ -52,8 +52,8 @@ int32_t here() { return W ? W->currentRoom : -1; }
 
 bool inList(const IdList& list, int32_t id) { return std::find(list.begin(), list.end(), id) != list.end(); }
 
-template <class V> const IdList* at(const std::vector<V>& lists, int32_t i) {
-    return W && i >= 0 && static_cast<size_t>(i) < lists.size() ? &lists[static_cast<size_t>(i)] : nullptr;
+const IdList* at(const std::vector<PlaceList>& lists, int32_t i) {
+    return W && i >= 0 && static_cast<size_t>(i) < lists.size() ? &lists[static_cast<size_t>(i)].ids() : nullptr;
 }
 
 const EnemyState* enemyState(int32_t e) {

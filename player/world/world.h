@@ -6,6 +6,12 @@
 // creature into G->enemies, a vehicle into G->vehicles, a region into G->regions, a
 // stat into G->stats; -1 means none. Names appear only where the player or a save file
 // sees them. Every list below is in the order the story put things there.
+//
+// The lists that say where things are (the inventory, each room's items, people and
+// creatures, each container's contents, each vehicle's items, people and creatures) are
+// PlaceLists: anyone may read them, but only the primitives declared below change them,
+// because each change also updates the reverse index that answers "which lists hold this
+// thing" without a scan. The primitives are the only way a thing moves.
 #pragma once
 
 #include <cstdint>
@@ -42,24 +48,76 @@ struct PlaceRef {
     explicit operator bool() const { return kind != NONE; }
 };
 
-// Places of an item count slot.
-enum ItemWhere : int { AT_INVENTORY = 0, AT_ROOM = 1, AT_CONTAINER = 2 };
+// Places of an item: the first three also identify a stack count slot (vehicles keep no
+// counts).
+enum ItemWhere : int { AT_INVENTORY = 0, AT_ROOM = 1, AT_CONTAINER = 2, AT_VEHICLE = 3 };
+
+// One list of things at one place, in the order they came. Read it like a vector of
+// positions; change it only through the primitives below.
+class PlaceList {
+public:
+    using const_iterator = IdList::const_iterator;
+    const_iterator begin() const { return ids_.begin(); }
+    const_iterator end() const { return ids_.end(); }
+    size_t size() const { return ids_.size(); }
+    bool empty() const { return ids_.empty(); }
+    int32_t operator[](size_t i) const { return ids_[i]; }
+    const IdList& ids() const { return ids_; }
+    operator const IdList&() const { return ids_; }
+
+private:
+    friend struct PlaceListAccess;
+    IdList ids_;
+};
+
+// Where each vehicle stands (-1: nowhere), with the vehicles standing in each room. Read
+// it like a vector; change it only through parkVehicle.
+class VehicleSpots {
+public:
+    int32_t operator[](size_t v) const { return at_[v]; }
+    size_t size() const { return at_.size(); }
+    // The vehicles standing in a room, in declaration order.
+    const IdList& standingIn(int32_t room) const {
+        static const IdList none;
+        auto it = in_.find(room);
+        return it == in_.end() ? none : it->second;
+    }
+
+private:
+    friend struct PlaceListAccess;
+    std::vector<int32_t> at_;
+    std::unordered_map<int32_t, IdList> in_;
+};
+
+// One topic of one person: positions in G->npcs and in that person's topics.
+struct TopicRef {
+    int32_t npc = -1;
+    int32_t topic = -1;
+};
+
+// One list that holds a thing, with how many times it holds it.
+struct Holding {
+    uint8_t where = 0;  // ItemWhere for items; PlaceRef::Kind for people and creatures
+    int32_t place = -1;
+    int32_t times = 0;
+};
+using Holdings = std::vector<Holding>;
 
 struct World {
     int32_t currentRoom = -1;
     int32_t currentRegion = -1;
-    IdList inventory;                       // items carried
+    PlaceList inventory;                    // items carried
     StrVec helpHidden, helpShown;           // words hidden from / forced into HELP
-    std::vector<int32_t> vehicleAt;         // per vehicle: the room it stands in, or -1
-    std::vector<IdList> vehicleItems, vehicleNpcs, vehicleEnemies;  // per vehicle
+    VehicleSpots vehicleAt;                 // per vehicle: the room it stands in, or -1
+    std::vector<PlaceList> vehicleItems, vehicleNpcs, vehicleEnemies;  // per vehicle
     int32_t inVehicle = -1;
-    std::vector<IdList> roomItems, roomEnemies, roomNpcs;  // per room
-    std::vector<IdList> contents;           // per item: what a container holds
+    std::vector<PlaceList> roomItems, roomEnemies, roomNpcs;  // per room
+    std::vector<PlaceList> contents;        // per item: what a container holds
     std::vector<std::vector<AddedExit>> exitAdded;  // per room, in the order added
     std::vector<StrVec> exitShut;           // per room: shut directions
     std::vector<uint8_t> openItems;         // per item
     std::vector<int64_t> itemCounts;        // per item: carried count of a stackable item
-    // Stack counts by place, kept sparse: key is (place << 32) | item.
+    // Stack counts by place, kept sparse: key is (place << 32) | item; no zero entries.
     std::unordered_map<uint64_t, int64_t> itemCountsInRoom, itemCountsInItem;
     std::vector<int64_t> itemUses;          // per item: uses left
     std::vector<double> damageOverride, defenseOverride;        // per item
@@ -79,8 +137,23 @@ struct World {
 
     // Evaluated once by worldInit (the loaded records hold only the expressions).
     std::vector<int64_t> stackSize, useLimit;  // per item
-    std::vector<StrVec> itemAliases, npcAliases, enemyAliases;  // per thing
-    std::vector<StrVec> vehicleAliases, vehicleDisembark, vehicleSteer;  // per vehicle
+    std::vector<StrVec> itemAliases, npcAliases, enemyAliases;  // per thing, as evaluated
+    std::vector<StrVec> vehicleAliases, vehicleDisembark, vehicleSteer;  // per vehicle, as evaluated
+
+    // Reverse indexes, kept by the primitives: every list that holds each thing, and the
+    // rooms and containers where each stackable item has a count.
+    std::vector<Holdings> itemHeld, npcHeld, enemyHeld, countHeld;
+
+    // Fixed by the loaded game, derived once: each vehicle's hull rooms in room order; the
+    // first game verb of each verb word; scenes by name; how many people were declared
+    // inside rooms (they come first in G->npcs).
+    std::vector<IdList> hullRooms;
+    std::unordered_map<std::string_view, int32_t> verbByWord, sceneByName, statByName;
+    int32_t roomNpcCount = 0;
+    // Topics of people declared in rooms whose "when" draws random numbers or calls a
+    // proc (found on first use after each worldInit): evaluated after every turn.
+    bool restlessKnown = false;
+    std::vector<TopicRef> restlessTopics;
 };
 
 // The world of this run; null before worldInit and after worldFree.
@@ -112,3 +185,32 @@ void finishGame(std::string_view text);
 void hurtPlayer(double amount);
 void healPlayer(double amount);
 void triggerDeath();
+
+// ---- The list primitives ------------------------------------------------------------
+// Items: where is an ItemWhere, place the room, container item or vehicle (ignored for
+// the inventory). A place that does not exist has no list: reads give null or nothing,
+// changes do nothing.
+const PlaceList* itemListAt(int where, int32_t place);
+bool itemListAdd(int where, int32_t place, int32_t item);     // appends when missing
+void itemListAppend(int where, int32_t place, int32_t item);  // appends even when there
+bool itemListRemoveOne(int where, int32_t place, int32_t item);
+int itemListRemoveAll(int where, int32_t place, int32_t item);  // how many were removed
+void itemListClear(int where, int32_t place);
+void itemListSet(int where, int32_t place, IdList items);     // a restore's whole list
+int itemListTimes(int where, int32_t place, int32_t item);    // occurrences, by the index
+bool itemListHas(int where, int32_t place, int32_t item);
+const Holdings& itemHoldings(int32_t item);                   // every list holding it
+
+// People (creatures false) and creatures (true) at a room or a vehicle.
+const PlaceList* castListAt(PlaceRef place, bool creatures);
+bool castListAdd(PlaceRef place, bool creatures, int32_t who);  // appends when missing
+int castListRemoveAll(PlaceRef place, bool creatures, int32_t who);
+void castListSet(PlaceRef place, bool creatures, IdList who);
+bool castListHas(PlaceRef place, bool creatures, int32_t who);
+const Holdings& castHoldings(bool creatures, int32_t who);
+
+// Where a vehicle stands (room -1: nowhere).
+void parkVehicle(int32_t vehicle, int32_t room);
+
+// Rebuilds every reverse index from the lists (after a restore wrote lists wholesale).
+void worldReindex();

@@ -219,7 +219,7 @@ TEST(CheckRefs, EveryExpressionOfRoomsAndVehiclesIsChecked) {
     bat->D().aliases.push_back(name("wings", 6));
     room->D().enemies.push_back(bat);
     Node* boat = g.add(decl(N_VEHICLE, 7, "boat"));
-    boat->D().steer.push_back(name("helm", 8));
+    boat->D().steerWords.push_back(name("helm", 8));
     EXPECT_EQ(g.check(), (Lines{
                              "2: refers to undeclared flag \"fog\"",
                              "3: refers to undeclared flag \"reach\"",

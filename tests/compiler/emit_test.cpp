@@ -129,7 +129,7 @@ TEST(Emit, ItemFieldsFollowTheirFlagWordInBitOrder) {
     d.onTake = block({});
     d.onDrop = block({mk(N_BREAK)});
     d.onUse = block({});
-    d.openWritten = d.openStart = true;
+    d.openWritten = d.open = true;
     d.text = num(5);
     d.onOpen = block({});
     d.onClose = block({});
@@ -182,7 +182,7 @@ TEST(Emit, ItemFlagWordRules) {
     const Case cases[] = {
         {"empty on take", [](Decl& d) { d.onTake = block({}); }, IF_ON_TAKE},
         {"open: false", [](Decl& d) { d.openWritten = true; }, IF_OPENABLE},
-        {"open: true", [](Decl& d) { d.openWritten = d.openStart = true; }, IF_OPEN | IF_OPENABLE},
+        {"open: true", [](Decl& d) { d.openWritten = d.open = true; }, IF_OPEN | IF_OPENABLE},
         {"opens if", [](Decl& d) { d.opensIf = truth(true); }, IF_OPENS_IF | IF_OPENABLE},
         {"on close", [](Decl& d) { d.onClose = block({}); }, IF_ON_CLOSE | IF_OPENABLE},
         {"empty contains:", [](Decl& d) { d.container = true; }, IF_CONTAINER},
@@ -202,7 +202,7 @@ TEST(Emit, RoomsAndQuestions) {
     d.description = str("d");
     d.darkIf = nm("dark");
     Node* when = mk(N_DESC_WHEN, nm("lit"), str("w"));
-    d.descWhen = {when};
+    d.whenTexts = {when};
     Node* exitA = named(N_EXIT, "up");
     exitA->place = "group";
     exitA->dynPlace = nm("g");
@@ -296,7 +296,7 @@ TEST(Emit, EnemyNpcAndVehicleRecords) {
     Decl& v = car->D();
     v.description = num(1);
     v.examine = num(2);
-    v.descWhen = {mk(N_DESC_WHEN, num(3), num(4))};
+    v.whenTexts = {mk(N_DESC_WHEN, num(3), num(4))};
     v.parkedIn = "lot";
     v.boardsIf = num(5);
     v.boardsElse = num(6);
@@ -307,8 +307,8 @@ TEST(Emit, EnemyNpcAndVehicleRecords) {
     v.sealedIf = num(11);
     v.bareIf = num(12);
     v.aliases = {num(13)};
-    v.disembark = {num(14), num(15)};
-    v.steer = {};
+    v.disembarkWords = {num(14), num(15)};
+    v.steerWords = {};
     v.itemNames = {"map", "map"};
     v.onArrive = block({});
     v.npcs = {decl(N_NPC, "kid", "Kid")};

@@ -81,10 +81,10 @@ TEST(ParserDecl, RoomStoresEveryKindOfLine) {
     Decl& d = r->D();
     EXPECT_EQ(d.title->text, "The Hall");
     EXPECT_EQ(d.description->text, "A hall.");
-    ASSERT_EQ(d.descWhen.size(), 1u);
-    EXPECT_EQ(d.descWhen[0]->kind, N_DESC_WHEN);
-    EXPECT_EQ(d.descWhen[0]->a->name, "lit");
-    EXPECT_EQ(d.descWhen[0]->b->text, "Bright.");
+    ASSERT_EQ(d.whenTexts.size(), 1u);
+    EXPECT_EQ(d.whenTexts[0]->kind, N_DESC_WHEN);
+    EXPECT_EQ(d.whenTexts[0]->a->name, "lit");
+    EXPECT_EQ(d.whenTexts[0]->b->text, "Bright.");
     EXPECT_TRUE(d.controls);
     EXPECT_EQ(d.seesOutIf->name, "lit");
     EXPECT_EQ(d.reachesOutIf->name, "lit");
@@ -165,7 +165,7 @@ TEST(ParserDecl, ItemStoresEveryField) {
     EXPECT_FALSE(d.weapon);  // only the literal true counts
     EXPECT_FALSE(d.armor);
     EXPECT_TRUE(d.openWritten);
-    EXPECT_FALSE(d.openStart);
+    EXPECT_FALSE(d.open);
     EXPECT_EQ(d.uses->number, 3);
     EXPECT_EQ(d.empty->text, "Used up.");
     EXPECT_EQ(d.damage->number, 4);
@@ -209,7 +209,7 @@ TEST(ParserDecl, ContainsStopsBeforeTheNextLine) {
 
     Node* c = only(R"(item bag "Bag" { open: true })");
     EXPECT_TRUE(c->D().openWritten);
-    EXPECT_TRUE(c->D().openStart);
+    EXPECT_TRUE(c->D().open);
     EXPECT_FALSE(c->D().container);
 }
 
@@ -284,7 +284,7 @@ TEST(ParserDecl, VehicleWithHullRooms) {
     EXPECT_EQ(d.aliases.size(), 1u);
     EXPECT_EQ(d.examine->text, "Rusty.");
     EXPECT_EQ(d.description->text, "A ferry.");
-    EXPECT_EQ(d.descWhen.size(), 1u);
+    EXPECT_EQ(d.whenTexts.size(), 1u);
     EXPECT_EQ(d.boardsIf->name, "ticket");
     EXPECT_EQ(d.boardsElse->text, "No ticket.");
     EXPECT_EQ(d.movesIf->name, "fuel");
@@ -293,8 +293,8 @@ TEST(ParserDecl, VehicleWithHullRooms) {
     EXPECT_EQ(d.reachesOutElse->text, "Too far.");
     EXPECT_EQ(d.bareIf->name, "open_deck");
     EXPECT_EQ(d.sealedIf->name, "storm");
-    EXPECT_EQ(d.disembark.size(), 2u);
-    EXPECT_EQ(d.steer.size(), 1u);
+    EXPECT_EQ(d.disembarkWords.size(), 2u);
+    EXPECT_EQ(d.steerWords.size(), 1u);
     EXPECT_EQ(names(d.itemNames), (std::vector<std::string>{"rope"}));
     ASSERT_EQ(d.rooms.size(), 2u);
     EXPECT_EQ(d.rooms[0]->kind, N_ROOM);
@@ -691,6 +691,25 @@ TEST(ParserDecl, ManyFailedDeclarationsStayLinear) {
     for (int i = 0; i < 20000; i++) src += "room r \"R\" { bad { { } } }\n";
     Parsed p = parse(src);
     EXPECT_EQ(p.program->items.size(), 20000u);
+}
+
+}  // namespace
+
+namespace {
+
+// Chained "in (...)" tests double their left side at each step, so a few lines can ask
+// for millions of copies; the copies of the whole compile are bounded, and the refusal
+// names the place.
+TEST(ParserDecl, InCopiesOfTheWholeCompileAreBounded) {
+    std::string chain = "x";
+    for (int i = 0; i < 14; i++) chain += " in (1, 2)";
+    std::string src;
+    for (int v = 0; v < 6; v++) src += "verb v" + std::to_string(v) + " {\n  print " + chain + "\n}\n";
+    Parsed p = parse(src);
+    EXPECT_EQ(p.diags, err(17, "\"in (...)\" copies what stands before it once for each alternative, and the copies "
+                               "in this game would come to more than 1048576 parts of code — put that value in a "
+                               "\"let\" first and test the name"));
+    ASSERT_EQ(p.program->items.size(), 6u);  // the refused verb is kept by name
 }
 
 }  // namespace

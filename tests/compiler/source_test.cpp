@@ -255,3 +255,59 @@ TEST_F(SourceTest, AGameInTheRootDirectoryIncludesItsNeighbours) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files in memory whose game directory cannot be resolved (as for a directory the user
+// may not search).
+class UnresolvableRoot : public MemoryFiles {
+  public:
+    std::optional<std::string> resolve(const std::string& path, int& err) override {
+        if (path == "/game") {
+            err = EACCES;
+            return std::nullopt;
+        }
+        return MemoryFiles::resolve(path, err);
+    }
+};
+
+TEST(SourceMemory, AGameHeldInMemoryLoadsWithItsIncludes) {
+    MemoryFiles files("/game");
+    files.add("main.quelta", "include \"parts/a.quelta\"\nflag m = 1\n");
+    files.add("parts/a.quelta", "include \"../b.quelta\"\nflag a = 1\n");
+    files.add("b.quelta", "flag b = 1\n");
+    diagReset();
+    sourceReset();
+    Node* program = nullptr;
+    std::string out = printed([&] { program = loadProgram("main.quelta", files); });
+    EXPECT_EQ(out, "");
+    ASSERT_NE(program, nullptr);
+    std::string names;
+    for (const Node* d : program->items) names += std::string(d->name) + "@" + std::string(d->file) + " ";
+    EXPECT_EQ(names, "b@parts/../b.quelta a@parts/a.quelta m@main.quelta ");
+    ASSERT_EQ(sourcesRead().size(), 3u);
+    EXPECT_EQ(sourcesRead()[2].absolute, "/game/b.quelta");
+    sourceReset();
+}
+
+// When the game's directory cannot be resolved, no include can be shown to lie inside
+// it, so every include is refused rather than every one allowed.
+TEST(SourceMemory, AnUnresolvableGameDirectoryRefusesEveryInclude) {
+    UnresolvableRoot files;
+    files.add("/game/main.quelta", "include \"inside.quelta\"\n");
+    files.add("/game/inside.quelta", "flag f = 1\n");
+    files.add("/etc/passwd", "root:x:0:0\n");
+    for (const char* name : {"inside.quelta", "/etc/passwd"}) {
+        files.add("/game/main.quelta", std::string("include \"") + name + "\"\n");
+        diagReset();
+        int status = 0;
+        std::string out = printed([&] { loadProgram("/game/main.quelta", files); }, &status);
+        EXPECT_EQ(out, std::string("queltac: /game/main.quelta:1: cannot include \"") + name +
+                           "\": the game's own directory (/game) cannot be resolved (Permission denied), so no file "
+                           "can be shown to lie inside it\n");
+        EXPECT_EQ(status, 1);
+    }
+    sourceReset();
+}
+
+}  // namespace

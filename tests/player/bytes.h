@@ -62,46 +62,57 @@ struct Asm {
     size_t headerSize() const { return file(qfmt::FORMAT_VERSION, 0, false).size() - body.size(); }
 };
 
-using Section = std::function<void(Asm&)>;
+// Writes a piece of a file: a section, a record, an operand.
+using Piece = std::function<void(Asm&)>;
+using qfmt::Section;
 
-// Writes section n (1 to 20) as an empty game would have it.
-inline void defaultSection(Asm& a, int n) {
-    switch (n) {
-    case 1: a.ref("Test Game"); break;
-    case 2: a.ref("hall"); break;
-    case 3: case 4: case 5: case 6: case 8: case 17: a.u8(0); break;
+// Every section in file order.
+inline std::vector<Section> allSections() {
+    std::vector<Section> v;
+    for (int n = 1; n <= qfmt::SECTION_COUNT; n++) v.push_back(static_cast<Section>(n));
+    return v;
+}
+
+// Writes a section as an empty game would have it.
+inline void defaultSection(Asm& a, Section s) {
+    switch (s) {
+    case Section::TITLE: a.ref("Test Game"); break;
+    case Section::START: a.ref("hall"); break;
+    case Section::PLAYER: case Section::ON_DEATH: case Section::ON_TURN: case Section::SEED:
+    case Section::INTRO: case Section::SCORE: a.u8(0); break;
     default: a.varint(0); break;
     }
 }
 
-// Sections 1 to last, each from `sections` when given there, else empty.
-inline Asm gameAsm(const std::map<int, Section>& sections = {}, int last = 20) {
+// The sections up to and with `last`, each from `sections` when given there, else empty.
+inline Asm gameAsm(const std::map<Section, Piece>& sections = {}, Section last = Section::VEHICLES) {
     Asm a;
-    for (int n = 1; n <= last; n++) {
-        auto it = sections.find(n);
+    for (Section s : allSections()) {
+        if (s > last) break;
+        auto it = sections.find(s);
         if (it != sections.end())
             it->second(a);
         else
-            defaultSection(a, n);
+            defaultSection(a, s);
     }
     return a;
 }
 
-inline std::vector<uint8_t> gameBytes(const std::map<int, Section>& sections = {}, int last = 20) {
+inline std::vector<uint8_t> gameBytes(const std::map<Section, Piece>& sections = {}, Section last = Section::VEHICLES) {
     return gameAsm(sections, last).file();
 }
 
 // A game whose only code is `code`, the one line of scene "s".
-inline std::vector<uint8_t> exprGame(const Section& code) {
-    return gameBytes({{7, [&](Asm& a) {
+inline std::vector<uint8_t> exprGame(const Piece& code) {
+    return gameBytes({{Section::SCENES, [&](Asm& a) {
                            a.varint(1).ref("s").varint(1);
                            code(a);
                        }}});
 }
 
 // A game whose top-level on turn block holds the one statement `code`.
-inline std::vector<uint8_t> stmtGame(const Section& code) {
-    return gameBytes({{5, [&](Asm& a) {
+inline std::vector<uint8_t> stmtGame(const Piece& code) {
+    return gameBytes({{Section::ON_TURN, [&](Asm& a) {
                            a.u8(1).varint(1);
                            code(a);
                        }}});

@@ -5,6 +5,8 @@
 #include "player/decode/internal.h"
 #include "tests/player/bytes.h"
 
+#include <cstring>
+
 using namespace qtest;
 
 namespace {
@@ -37,6 +39,23 @@ TEST(DecodeContainer, EmptyGameLoads) {
     EXPECT_EQ(g->features, qfmt::FEAT_TAKE | qfmt::FEAT_VEHICLES);
     EXPECT_EQ(g->introScene, nullptr);
     EXPECT_EQ(g->onDeath.present, 0);
+}
+
+// The driver reads a file's header first and then loads the bytes where they are.
+TEST(DecodeContainer, InPlaceLoadAndHeaderCheck) {
+    auto bytes = gameBytes();
+    auto plain = gameAsm().file(16, 0, false);
+    GamePtr g(decodeGameInPlace(bytes.data(), bytes.size()));
+    ASSERT_TRUE(g);
+    EXPECT_STREQ(g->title, "Test Game");
+    EXPECT_EQ(bytes, plain);  // unscrambled where it lay, not copied
+
+    auto head = gameBytes();
+    decodeCheckHeader(head.data(), head.size());  // a good header passes
+    head[0] ^= 1;
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(decodeCheckHeader(head.data(), 1u << 31), PlayerExit);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "queltaplay: not a Quelta bytecode file (bad magic header)\n");
 }
 
 TEST(DecodeContainer, BadMagic) {
@@ -133,9 +152,13 @@ TEST(DecodeContainer, CountLimitAndLyingCounts) {
 
     // Counts that the remaining bytes cannot hold fail as truncated, without reserving room
     // for them first.
-    for (int section : {7, 9, 10, 11, 12, 13, 14, 15, 16, 18, 19, 20}) {
+    for (Section section : allSections()) {
+        if (section == Section::TITLE || section == Section::START) continue;  // refs, not counts
+        if (section == Section::PLAYER || section == Section::ON_DEATH || section == Section::ON_TURN ||
+            section == Section::SEED || section == Section::INTRO || section == Section::SCORE)
+            continue;  // a byte first
         auto cut = gameBytes({{section, [](Asm& a) { a.varint(1000000); }}}, section);
-        EXPECT_EQ(loadResult(cut), "truncated bytecode") << section;
+        EXPECT_EQ(loadResult(cut), "truncated bytecode") << qfmt::sectionName(section);
     }
 }
 
@@ -154,12 +177,13 @@ TEST(DecodeContainer, StringPool) {
         a.ref("T").ref("hall");
         a.body.clear();
         a.varint(index);
-        for (int n = 2; n <= 20; n++) defaultSection(a, n);
+        for (Section s : allSections())
+            if (s != Section::TITLE) defaultSection(a, s);
         EXPECT_EQ(loadResult(a.file()), "bad string index") << index;
     }
 
     // Pool strings are kept whole and NUL-terminated; the same text is one pool entry.
-    Asm a = gameAsm({{1, [](Asm& x) { x.ref("Caf\xc3\xa9"); }}, {2, [](Asm& x) { x.ref("Caf\xc3\xa9"); }}});
+    Asm a = gameAsm({{Section::TITLE, [](Asm& x) { x.ref("Caf\xc3\xa9"); }}, {Section::START, [](Asm& x) { x.ref("Caf\xc3\xa9"); }}});
     auto bytes = a.file();
     GamePtr g(decodeGameOrNull(bytes.data(), bytes.size()));
     ASSERT_TRUE(g);

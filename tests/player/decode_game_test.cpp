@@ -47,21 +47,21 @@ void enemy(Asm& a, std::string_view name) {
 }
 
 // A game that uses every section, with rooms, people and creatures in every kind of place.
-std::map<int, Section> richSections() {
+std::map<Section, Piece> richSections() {
     return {
-        {1, [](Asm& a) { a.ref("Rich"); }},
-        {3, [](Asm& a) { a.u8(1).real(30).real(25).real(4).real(2); }},
-        {4, [](Asm& a) { printBlock(a, "dead"); }},
-        {6, [](Asm& a) { a.u8(1).real(42); }},
-        {7, [](Asm& a) { a.varint(1).ref("opening").varint(2).text("Hello").text("World"); }},
-        {8, [](Asm& a) { a.u8(1).ref("opening"); }},
-        {9, [](Asm& a) {
+        {Section::TITLE, [](Asm& a) { a.ref("Rich"); }},
+        {Section::PLAYER, [](Asm& a) { a.u8(1).real(30).real(25).real(4).real(2); }},
+        {Section::ON_DEATH, [](Asm& a) { printBlock(a, "dead"); }},
+        {Section::SEED, [](Asm& a) { a.u8(1).real(42); }},
+        {Section::SCENES, [](Asm& a) { a.varint(1).ref("opening").varint(2).text("Hello").text("World"); }},
+        {Section::INTRO, [](Asm& a) { a.u8(1).ref("opening"); }},
+        {Section::VERBS, [](Asm& a) {
              a.varint(1).ref("dance").varint(2).ref("dance").ref("jig").u8(1).name("x");
              a.varint(1).u8(S_REFUSE);
          }},
-        {10, [](Asm& a) { a.varint(1).ref("helper").varint(2).ref("a").ref("b").varint(1).u8(S_RETURN).u8(0); }},
-        {11, [](Asm& a) { a.varint(1).ref("marks").u8(2).varint(6).varint(3).u8(FL_NUMBER).real(7); }},
-        {12, [](Asm& a) {
+        {Section::PROCS, [](Asm& a) { a.varint(1).ref("helper").varint(2).ref("a").ref("b").varint(1).u8(S_RETURN).u8(0); }},
+        {Section::FLAGS, [](Asm& a) { a.varint(1).ref("marks").u8(2).varint(6).varint(3).u8(FL_NUMBER).real(7); }},
+        {Section::ROOMS, [](Asm& a) {
              a.varint(4);
              // hall: every room field.
              a.ref("hall").text("Hall").text("A hall.").u8(0);
@@ -92,21 +92,21 @@ std::map<int, Section> richSections() {
              absent(a), absent(a), absent(a);
              a.ref("").u8(0).none().none().none();
          }},
-        {13, [](Asm& a) { a.varint(3), enemy(a, "wolf#0"), enemy(a, "wolf#1"), enemy(a, "wolf#2"); }},
-        {14, [](Asm& a) { a.varint(1).ref("wolf").varint(3).ref("wolf#0").ref("wolf#1").ref("wolf#2"); }},
-        {15, [](Asm& a) { a.varint(1), npc(a, "sage"); }},
-        {16, [](Asm& a) {
+        {Section::CREATURES, [](Asm& a) { a.varint(3), enemy(a, "wolf#0"), enemy(a, "wolf#1"), enemy(a, "wolf#2"); }},
+        {Section::GROUPS, [](Asm& a) { a.varint(1).ref("wolf").varint(3).ref("wolf#0").ref("wolf#1").ref("wolf#2"); }},
+        {Section::PEOPLE, [](Asm& a) { a.varint(1), npc(a, "sage"); }},
+        {Section::ITEMS, [](Asm& a) {
              a.varint(2).ref("coin").text("a coin").varint(0);
              a.ref("lamp").text("a lamp").varint(IF_EXAMINE | IF_ON_TAKE).text("Shiny.").varint(0);
          }},
-        {17, [](Asm& a) { a.u8(1).real(5).real(100); }},
-        {18, [](Asm& a) { a.varint(1).ref("str").real(10).real(5).text("Strength"); }},
-        {19, [](Asm& a) {
+        {Section::SCORE, [](Asm& a) { a.u8(1).real(5).real(100); }},
+        {Section::STATS, [](Asm& a) { a.varint(1).ref("str").real(10).real(5).text("Strength"); }},
+        {Section::REGIONS, [](Asm& a) {
              a.varint(2);
              a.ref("house").varint(2).ref("hall").ref("cellar"), printBlock(a, "in"), absent(a), absent(a);
              a.ref("wing").varint(1).ref("hall"), absent(a), absent(a), absent(a);
          }},
-        {20, [](Asm& a) {
+        {Section::VEHICLES, [](Asm& a) {
              a.varint(1).ref("ferry").text("Ferry").text("A ferry.").text("Sturdy.");
              a.varint(1).name("moving").text("It sways.");
              a.ref("hall");
@@ -137,7 +137,7 @@ TEST(DecodeGame, RichGameLoadsEveryRecord) {
     EXPECT_EQ(g->maxHp, 25);
     EXPECT_EQ(g->attack, 4);
     EXPECT_EQ(g->defense, 2);
-    EXPECT_EQ(dumpBlock(g->onDeath), "[S2{v=2{'dead'}}]");
+    EXPECT_EQ(dumpBlock(g->onDeath), "[S_PRINT{v=E_TEXT{'dead'}}]");
     EXPECT_EQ(dumpBlock(g->onTurn), "-");
     EXPECT_EQ(g->hasSeed, 1);
     EXPECT_EQ(g->seed, 42);
@@ -148,10 +148,10 @@ TEST(DecodeGame, RichGameLoadsEveryRecord) {
     ASSERT_EQ(g->verbs.size(), 1u);
     EXPECT_EQ(g->verbs[0].words.items, (std::vector<std::string>{"dance", "jig"}));
     EXPECT_EQ(g->verbs[0].usesOther, 1);
-    EXPECT_EQ(dumpExpr(g->verbs[0].free), "4{'x'}");
+    EXPECT_EQ(dumpExpr(g->verbs[0].free), "E_NAME{'x'}");
     EXPECT_EQ(g->verbs[0].body.present, 1);
     EXPECT_EQ(g->procs[0].params.items, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(dumpBlock(g->procs[0].body), "[S30{}]");
+    EXPECT_EQ(dumpBlock(g->procs[0].body), "[S_RETURN{}]");
 
     const Flag& f = g->flags.at(0);
     EXPECT_EQ(f.shape, 2);
@@ -164,13 +164,13 @@ TEST(DecodeGame, RichGameLoadsEveryRecord) {
     const Room& hall = g->rooms[0];
     EXPECT_EQ(text(hall.title), "Hall");
     EXPECT_EQ(hall.isQuestion, 0);
-    EXPECT_EQ(dumpExpr(hall.whenTexts.at(0).cond), "4{'lit'}");
+    EXPECT_EQ(dumpExpr(hall.whenTexts.at(0).cond), "E_NAME{'lit'}");
     ASSERT_EQ(hall.exits.size(), 2u);
     EXPECT_STREQ(hall.exits[0].target, "cellar");
     EXPECT_EQ(text(hall.exits[0].refusal), "No.");
-    EXPECT_EQ(dumpExpr(hall.exits[0].guard), "4{'g'}");
+    EXPECT_EQ(dumpExpr(hall.exits[0].guard), "E_NAME{'g'}");
     EXPECT_STREQ(hall.exits[1].target, "");
-    EXPECT_EQ(dumpBlock(hall.exits[1].goBlock), "[S2{v=2{'whoosh'}}]");
+    EXPECT_EQ(dumpBlock(hall.exits[1].goBlock), "[S_PRINT{v=E_TEXT{'whoosh'}}]");
     EXPECT_EQ(hall.itemNames.items, (std::vector<std::string>{"coin", "key"}));
     EXPECT_EQ(hall.itemCounts, (std::vector<int>{2, 1}));
     EXPECT_EQ(hall.npcNames.items, (std::vector<std::string>{"sage"}));
@@ -180,32 +180,32 @@ TEST(DecodeGame, RichGameLoadsEveryRecord) {
 
     const Room& riddle = g->rooms[1];
     EXPECT_EQ(riddle.isQuestion, 1);
-    EXPECT_EQ(dumpBlock(riddle.onAnswer), "[S2{v=2{'answered'}}]");
+    EXPECT_EQ(dumpBlock(riddle.onAnswer), "[S_PRINT{v=E_TEXT{'answered'}}]");
     EXPECT_EQ(riddle.hullOf, nullptr);
     EXPECT_TRUE(riddle.exits.empty());
     const Room& deck = g->rooms[2];
     EXPECT_STREQ(deck.hullOf, "ferry");
     EXPECT_EQ(deck.controls, 1);
-    EXPECT_EQ(dumpExpr(deck.seesOutIf), "4{'clear'}");
+    EXPECT_EQ(dumpExpr(deck.seesOutIf), "E_NAME{'clear'}");
 
     const Npc* sage = findNpc(g.get(), "sage");
     ASSERT_TRUE(sage);
     ASSERT_EQ(sage->topics.size(), 1u);
     EXPECT_EQ(sage->topics[0].words.items, (std::vector<std::string>{"hello", "hi"}));
     EXPECT_EQ(sage->topics[0].suggest, 1);
-    EXPECT_EQ(dumpExpr(sage->topics[0].when), "4{'met'}");
+    EXPECT_EQ(dumpExpr(sage->topics[0].when), "E_NAME{'met'}");
     EXPECT_EQ(sage->topics[0].body.present, 1);
 
     const Enemy* rat = findEnemy(g.get(), "rat");
     ASSERT_TRUE(rat);
     EXPECT_EQ(text(rat->title), "title");
     EXPECT_EQ(text(rat->examine), "examine");
-    EXPECT_EQ(dumpExpr(rat->hp), "1{#5}");
-    EXPECT_EQ(dumpExpr(rat->attack), "1{#2}");
-    EXPECT_EQ(dumpExpr(rat->defense), "1{#1}");
+    EXPECT_EQ(dumpExpr(rat->hp), "E_NUMBER{#5}");
+    EXPECT_EQ(dumpExpr(rat->attack), "E_NUMBER{#2}");
+    EXPECT_EQ(dumpExpr(rat->defense), "E_NUMBER{#1}");
     EXPECT_EQ(text(rat->aliases.at(0)), "beast");
-    EXPECT_EQ(dumpBlock(rat->onDefeat), "[S2{v=2{'defeat'}}]");
-    EXPECT_EQ(dumpExpr(rat->hostile), "3{t=1}");
+    EXPECT_EQ(dumpBlock(rat->onDefeat), "[S_PRINT{v=E_TEXT{'defeat'}}]");
+    EXPECT_EQ(dumpExpr(rat->hostile), "E_TRUTH{t=1}");
     EXPECT_EQ(text(rat->ambush), "ambush");
     EXPECT_EQ(rat->retaliates, nullptr);
 
@@ -227,7 +227,7 @@ TEST(DecodeGame, RichGameLoadsEveryRecord) {
     EXPECT_EQ(g->maxScore, 100);
     EXPECT_EQ(g->stats.at(0).start, 5);
     EXPECT_EQ(text(g->stats.at(0).label), "Strength");
-    EXPECT_EQ(dumpBlock(g->regions.at(0).onEnter), "[S2{v=2{'in'}}]");
+    EXPECT_EQ(dumpBlock(g->regions.at(0).onEnter), "[S_PRINT{v=E_TEXT{'in'}}]");
 
     ASSERT_EQ(g->vehicles.size(), 1u);
     const Vehicle& ferry = g->vehicles[0];
@@ -235,11 +235,11 @@ TEST(DecodeGame, RichGameLoadsEveryRecord) {
     EXPECT_EQ(text(ferry.whenTexts.at(0).text), "It sways.");
     EXPECT_STREQ(ferry.parkedIn, "hall");
     EXPECT_EQ(ferry.sealedIf, nullptr);
-    EXPECT_EQ(dumpExpr(ferry.bareIf), "3{t=1}");
+    EXPECT_EQ(dumpExpr(ferry.bareIf), "E_TRUTH{t=1}");
     EXPECT_EQ(text(ferry.disembarkWords.at(0)), "out");
     EXPECT_EQ(text(ferry.steerWords.at(0)), "row");
     EXPECT_EQ(ferry.itemCounts, (std::vector<int>{3}));
-    EXPECT_EQ(dumpBlock(ferry.onArrive), "[S2{v=2{'arrived'}}]");
+    EXPECT_EQ(dumpBlock(ferry.onArrive), "[S_PRINT{v=E_TEXT{'arrived'}}]");
     EXPECT_EQ(ferry.npcNames.items, (std::vector<std::string>{"guard"}));
     EXPECT_STREQ(ferry.entry, "ferry.deck");
 }
@@ -277,15 +277,15 @@ TEST(DecodeGame, Lookups) {
         a.varint(0).varint(0).varint(0).ref("");
     };
     GamePtr g = load(gameBytes({
-        {12, [&](Asm& a) { a.varint(3), room(a, "hall", "first"), room(a, "yard", "y"), room(a, "hall", "second"); }},
-        {16, [](Asm& a) { a.varint(2).ref("key").text("first").varint(0).ref("key").text("second").varint(0); }},
-        {19, [](Asm& a) {
+        {Section::ROOMS, [&](Asm& a) { a.varint(3), room(a, "hall", "first"), room(a, "yard", "y"), room(a, "hall", "second"); }},
+        {Section::ITEMS, [](Asm& a) { a.varint(2).ref("key").text("first").varint(0).ref("key").text("second").varint(0); }},
+        {Section::REGIONS, [](Asm& a) {
              a.varint(3);
              a.ref("east").varint(1).ref("yard"), absent(a), absent(a), absent(a);
              a.ref("house").varint(2).ref("hall").ref("yard"), absent(a), absent(a), absent(a);
              a.ref("east").varint(0), absent(a), absent(a), absent(a);
          }},
-        {20, [&](Asm& a) { a.varint(3), vehicle(a, "cart"), vehicle(a, "boat"), vehicle(a, "cart"); }},
+        {Section::VEHICLES, [&](Asm& a) { a.varint(3), vehicle(a, "cart"), vehicle(a, "boat"), vehicle(a, "cart"); }},
     }));
     ASSERT_TRUE(g);
     EXPECT_EQ(findRoom(g.get(), "hall"), &g->rooms[0]);
@@ -315,7 +315,7 @@ TEST(DecodeGame, Lookups) {
 
 TEST(DecodeGame, PlayerDefaultsAndClamp) {
     struct Case {
-        Section player;
+        Piece player;
         double hp, maxHp, attack, defense;
     } cases[] = {
         {absent, 20, 20, 3, 0},
@@ -324,7 +324,7 @@ TEST(DecodeGame, PlayerDefaultsAndClamp) {
         {[](Asm& a) { a.u8(1).real(30).real(0).real(1).real(2); }, 30, 0, 1, 2},
     };
     for (const Case& c : cases) {
-        GamePtr g = load(gameBytes({{3, c.player}}));
+        GamePtr g = load(gameBytes({{Section::PLAYER, c.player}}));
         ASSERT_TRUE(g);
         EXPECT_EQ(g->hp, c.hp);
         EXPECT_EQ(g->maxHp, c.maxHp);
@@ -348,7 +348,7 @@ TEST(DecodeGame, FlagShapes) {
         {2, 4, 5, 2, 4, 0},     // more columns than slots
     };
     for (const Case& c : cases) {
-        GamePtr g = load(gameBytes({{11, [&](Asm& a) {
+        GamePtr g = load(gameBytes({{Section::FLAGS, [&](Asm& a) {
                                          a.varint(1).ref("f").u8(c.shape).varint(c.slots).varint(c.columns);
                                          a.u8(FL_LIST).varint(1).u8(FL_TEXT).ref("v");
                                      }}}));
@@ -378,7 +378,7 @@ TEST(DecodeGame, FlagSlotsCannotExplode) {
     // A few bytes asking for a million slots, each a copy of a long list: refused instead
     // of expanding into gigabytes.
     auto flags = [](int count, int slots, int listLength) {
-        return gameBytes({{11, [=](Asm& a) {
+        return gameBytes({{Section::FLAGS, [=](Asm& a) {
                                a.varint(count);
                                for (int i = 0; i < count; i++) {
                                    a.ref(std::string("f").append(std::to_string(i))).u8(1).varint(slots).varint(0);
@@ -395,7 +395,7 @@ TEST(DecodeGame, FlagSlotsCannotExplode) {
 
 TEST(DecodeGame, ItemFlagWordSelectsFieldsInBitOrder) {
     // Every bit set: each expression is a text naming its field, each block prints its name.
-    GamePtr g = load(gameBytes({{16, [](Asm& a) {
+    GamePtr g = load(gameBytes({{Section::ITEMS, [](Asm& a) {
                                      a.varint(1).ref("thing").text("Thing").varint(0xFFFFFFFFu);
                                      a.varint(2).text("alias1").text("alias2");
                                      a.text("examine").text("damage").text("defense");
@@ -429,7 +429,7 @@ TEST(DecodeGame, ItemFlagWordSelectsFieldsInBitOrder) {
         {&it.onUnequip, "unequip"},
     };
     for (auto& [b, want] : blocks)
-        EXPECT_EQ(dumpBlock(*b), "[S2{v=2{'" + std::string(want) + "'}}]");
+        EXPECT_EQ(dumpBlock(*b), "[S_PRINT{v=E_TEXT{'" + std::string(want) + "'}}]");
     EXPECT_EQ(it.contents.items, (std::vector<std::string>{"gem", "ring"}));
     for (int flag : {it.fixed, it.weapon, it.armor, it.open, it.container, it.openable}) EXPECT_EQ(flag, 1);
 }
@@ -439,23 +439,23 @@ TEST(DecodeGame, FileMayEndAfterTheItems) {
     auto full = gameAsm(sections);
     auto bytes = full.file();
     size_t header = full.headerSize();
-    auto endOf = [&](int section) { return header + gameAsm(sections, section).body.size(); };
+    auto endOf = [&](Section section) { return header + gameAsm(sections, section).body.size(); };
     auto cut = [&](size_t n) { return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(n)); };
 
-    GamePtr g = load(cut(endOf(16)));
+    GamePtr g = load(cut(endOf(Section::ITEMS)));
     ASSERT_TRUE(g);
     EXPECT_EQ(g->items.size(), 2u);
     EXPECT_EQ(g->hasScore, 0);
     EXPECT_TRUE(g->vehicles.empty());
     EXPECT_EQ(g->enemies.size(), 5u);  // no creatures from vehicles
-    g = load(cut(endOf(18)));
+    g = load(cut(endOf(Section::STATS)));
     ASSERT_TRUE(g);
     EXPECT_EQ(g->hasScore, 1);
     EXPECT_EQ(g->stats.size(), 1u);
     EXPECT_TRUE(g->regions.empty());
 
     // Cut anywhere else: one of the two truncation messages, never anything worse.
-    std::set<size_t> loads = {endOf(16), endOf(17), endOf(18), endOf(19), bytes.size()};
+    std::set<size_t> loads = {endOf(Section::ITEMS), endOf(Section::SCORE), endOf(Section::STATS), endOf(Section::REGIONS), bytes.size()};
     for (size_t n = 5; n <= bytes.size(); n++) {
         std::string result = loadResult(cut(n));
         if (loads.count(n))

@@ -1,11 +1,12 @@
 // Compact text forms of loaded code, so tests can state a whole tree in one line.
-//   expression: <tag>{<fields>}   statement: S<tag>{<fields>}   absent: -
+//   expression: E_<tag name>{<fields>}   statement: S_<tag name>{<fields>}   absent: -
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "common/format.h"
 #include "player/decode.h"
 
 namespace qtest {
@@ -37,9 +38,10 @@ template <class... Parts> void field(std::string& out, const Parts&... parts) {
 
 inline std::string dumpExpr(const Expr* e) {
     if (!e) return "-";
-    std::string out = std::to_string(e->kind);
+    std::string out = "E_";
+    out += qfmt::exprTagName(static_cast<unsigned>(e->kind));
     out += '{';
-    if (e->num != 0 || e->kind == 1 || e->kind == 88) field(out, "#", dumpNum(e->num));
+    if (e->num != 0 || e->kind == qfmt::E_NUMBER || e->kind == qfmt::E_REAL) field(out, "#", dumpNum(e->num));
     if (e->name) field(out, "'", e->name, "'");
     if (e->prop) field(out, ".", e->prop);
     if (e->truth) field(out, "t=", std::to_string(e->truth));
@@ -58,8 +60,8 @@ inline std::string dumpStmts(const std::vector<Stmt*>& v) { return dumpList(v, d
 
 inline std::string dumpStmt(const Stmt* s) {
     if (!s) return "-";
-    std::string out = "S";
-    out += std::to_string(s->kind);
+    std::string out = "S_";
+    out += qfmt::stmtTagName(static_cast<unsigned>(s->kind));
     out += '{';
     if (s->name) field(out, "'", s->name, "'");
     if (s->prop) field(out, ".", s->prop);

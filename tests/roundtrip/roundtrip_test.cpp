@@ -154,231 +154,231 @@ struct CodeCase {
 
 // Each expression as `let v = <expression>`, in a proc of its own.
 const CodeCase kExprs[] = {
-        {R"(5)", "1{#5}"},
-        {R"(-3)", "1{#-3}"},
-        {R"(2.5)", "88{#2.5}"},
-        {R"(1e3)", "88{#1000}"},
-        {R"("txt")", "2{'txt'}"},
-        {R"(true)", "3{t=1}"},
-        {R"(false)", "3{}"},
-        {R"(n)", "4{'n'}"},
-        {R"(not on)", "5{a=4{'on'}}"},
-        {R"(on and on)", "6{a=4{'on'} b=4{'on'}}"},
-        {R"(on or on)", "7{a=4{'on'} b=4{'on'}}"},
-        {R"(carrying key)", "8{'key'}"},
-        {R"(has(key))", "8{'key'}"},
-        {R"(has(item(words)))", "8{'item' arg=4{'words'}}"},
-        {R"(has(keys[1]))", "35{'keys' a=1{#1}}"},
-        {R"(here(key))", "9{'key'}"},
-        {R"(here(keys[0]))", "36{'keys' a=1{#0}}"},
-        {R"(alive(rat))", "10{'rat'}"},
-        {R"(rat is alive)", "10{'rat'}"},
-        {R"(rat is dead)", "5{a=10{'rat'}}"},
-        {R"(alive(wolf[1]))", "27{'wolf' a=1{#1}}"},
-        {R"(ehp(rat))", "11{'rat'}"},
-        {R"(ehp(wolf[2]))", "28{'wolf' a=1{#2}}"},
-        {R"(maxehp(rat))", "85{'rat'}"},
-        {R"(maxehp(wolf[0]))", "86{'wolf' a=1{#0}}"},
-        {R"(if on then 1 else 2)", "12{a=4{'on'} b=1{#1} c=1{#2}}"},
-        {R"(n + 1 * 2)", "13{a=4{'n'} b=13{op=8 a=1{#1} b=1{#2}}}"},
-        {R"(n - 1 - 2)", "13{op=7 a=13{op=7 a=4{'n'} b=1{#1}} b=1{#2}}"},
-        {R"(n == 1)", "13{op=1 a=4{'n'} b=1{#1}}"},
-        {R"(n != 1)", "13{op=2 a=4{'n'} b=1{#1}}"},
-        {R"(n < 1)", "13{op=3 a=4{'n'} b=1{#1}}"},
-        {R"(n > 1)", "13{op=4 a=4{'n'} b=1{#1}}"},
-        {R"(n <= 1)", "13{op=5 a=4{'n'} b=1{#1}}"},
-        {R"(n >= 1)", "13{op=6 a=4{'n'} b=1{#1}}"},
-        {R"(n / 2)", "13{op=9 a=4{'n'} b=1{#2}}"},
-        {R"(n % 2)", "13{op=10 a=4{'n'} b=1{#2}}"},
-        {R"(isopen(lamp))", "14{'lamp'}"},
-        {R"(lamp is open)", "14{'lamp'}"},
-        {R"(lamp is shut)", "5{a=14{'lamp'}}"},
-        {R"(isopen(keys[1]))", "37{'keys' a=1{#1}}"},
-        {R"(random(6))", "15{b=1{#6}}"},
-        {R"(random(1, 6))", "15{a=1{#1} b=1{#6}}"},
-        {R"(random())", "82{}"},
-        {R"(chance(50))", "16{a=1{#50}}"},
-        {R"(oneof("a", "b", "c"))", "17{items=[2{'a'},2{'b'},2{'c'}]}"},
-        {R"(noun_is(key))", "18{'key'}"},
-        {R"(other_is(key))", "19{'key'}"},
-        {R"(noun_is(keys[0]))", "38{'keys' a=1{#0}}"},
-        {R"(other_is(keys[0]))", "39{'keys' a=1{#0}}"},
-        {R"(noun means key)", "18{'key'}"},
-        {R"(other means sage)", "23{'sage'}"},
-        {R"(noun means rat)", "61{'rat'}"},
-        {R"(npchere(sage))", "20{'sage'}"},
-        {R"(npchere(monk[1]))", "29{'monk' a=1{#1}}"},
-        {R"(npcin(sage, hall))", "21{'sage' a=2{'hall'}}"},
-        {R"(sage is in cellar)", "21{'sage' a=2{'cellar'}}"},
-        {R"(npcin(monk[0], hall))", "30{'monk' a=1{#0} b=2{'hall'}}"},
-        {R"(npcin(sage, room(words)))", "21{'sage' a=2{'room'} pa=4{'words'}}"},
-        {R"(noun_is_npc(sage))", "22{'sage'}"},
-        {R"(other_is_npc(sage))", "23{'sage'}"},
-        {R"(noun_is_npc(monk[1]))", "31{'monk' a=1{#1}}"},
-        {R"(other_is_npc(monk[1]))", "32{'monk' a=1{#1}}"},
-        {R"(noun_is_enemy(rat))", "61{'rat'}"},
-        {R"(other_is_enemy(rat))", "62{'rat'}"},
-        {R"(noun_is_enemy(wolf[1]))", "63{'wolf' a=1{#1}}"},
-        {R"(other_is_enemy(wolf[1]))", "64{'wolf' a=1{#1}}"},
-        {R"(tonumber("3"))", "24{a=2{'3'}}"},
-        {R"(isnumber(words))", "25{a=4{'words'}}"},
-        {R"(words is a number)", "25{a=4{'words'}}"},
-        {R"(words is not a number)", "5{a=25{a=4{'words'}}}"},
-        {R"(isint(n))", "83{a=4{'n'}}"},
-        {R"(n is an int)", "83{a=4{'n'}}"},
-        {R"(row[1])", "26{'row' a=1{#1}}"},
-        {R"(row[1][0])", "78{'' a=26{'row' a=1{#1}} b=1{#0}}"},
-        {R"(grid[0][1])", "79{'grid' a=1{#0} b=1{#1}}"},
-        {R"(party[0].name)", "78{'party' a=26{'party' a=1{#0}} b=1{#1}}"},
-        {R"(count(coin))", "33{'coin'}"},
-        {R"(count_here(coin))", "34{'coin'}"},
-        {R"(count(keys[0]))", "40{'keys' a=1{#0}}"},
-        {R"(count_here(keys[0]))", "41{'keys' a=1{#0}}"},
-        {R"(flag(words))", "42{a=4{'words'}}"},
-        {R"(flag("row")[1])", "54{a=2{'row'} b=1{#1}}"},
-        {R"(flag("grid")[0][1])", "80{a=2{'grid'} b=1{#0} c=1{#1}}"},
-        {R"(has_flag("n"))", "43{a=2{'n'}}"},
-        {R"(there is a flag called "n")", "43{a=2{'n'}}"},
-        {R"(there is no flag called "n")", "5{a=43{a=2{'n'}}}"},
-        {R"(abs(n))", "44{a=4{'n'}}"},
-        {R"(round(r))", "44{op=1 a=4{'r'}}"},
-        {R"(floor(r))", "44{op=2 a=4{'r'}}"},
-        {R"(ceil(r))", "44{op=3 a=4{'r'}}"},
-        {R"(trunc(r))", "44{op=4 a=4{'r'}}"},
-        {R"(sqrt(n))", "44{op=5 a=4{'n'}}"},
-        {R"(min(n, 1))", "45{a=4{'n'} b=1{#1}}"},
-        {R"(max(n, 1))", "45{op=1 a=4{'n'} b=1{#1}}"},
-        {R"(pow(n, 2))", "45{op=2 a=4{'n'} b=1{#2}}"},
-        {R"(length(words))", "46{a=4{'words'}}"},
-        {R"(upper(words))", "46{op=1 a=4{'words'}}"},
-        {R"(lower(words))", "46{op=2 a=4{'words'}}"},
-        {R"(trim(words))", "46{op=3 a=4{'words'}}"},
-        {R"(padright(words, 5))", "89{a=4{'words'} b=1{#5}}"},
-        {R"(padleft(words, 5))", "89{op=1 a=4{'words'} b=1{#5}}"},
-        {R"(contains(words, "h"))", "47{a=4{'words'} b=2{'h'}}"},
-        {R"(words contains "h")", "47{a=4{'words'} b=2{'h'}}"},
-        {R"(substr(words, 0, 1))", "48{a=4{'words'} b=1{#0} c=1{#1}}"},
-        {R"(replace(words, "h", "j"))", "77{a=4{'words'} b=2{'h'} c=2{'j'}}"},
-        {R"(split(words, ","))", "73{a=4{'words'} b=2{','}}"},
-        {R"(join(lst, ","))", "74{a=4{'lst'} b=2{','}}"},
-        {R"(at(lst, 0))", "75{a=4{'lst'} b=1{#0}}"},
-        {R"(append(lst, 1))", "76{a=4{'lst'} b=1{#1}}"},
-        {R"([1, "a"])", "71{items=[1{#1},2{'a'}]}"},
-        {R"([])", "71{}"},
-        {R"(1 in lst)", "72{a=1{#1} b=4{'lst'}}"},
-        {R"(n in (1, 2, 3))", "7{a=7{a=13{op=1 a=4{'n'} b=1{#1}} b=13{op=1 a=4{'n'} b=1{#2}}} b=13{op=1 a=4{'n'} b=1{#3}}}"},
-        {R"(equipped(sword))", "49{'sword'}"},
-        {R"(sword is equipped)", "49{'sword'}"},
-        {R"(roomof(rat))", "50{'rat'}"},
-        {R"(roomof(wolf[1]))", "50{'wolf' a=1{#1}}"},
-        {R"(member_here(wolf))", "51{'wolf'}"},
-        {R"(key is here)", "52{'key'}"},
-        {R"(helper(1, champ))", "53{'helper' items=[1{#1},4{'champ'}]}"},
-        {R"(exitcount(hall))", "55{'hall'}"},
-        {R"(exitcount(room(words)))", "55{'room' arg=4{'words'}}"},
-        {R"(exitcount(playerroom))", "55{'room' arg=4{'playerroom'}}"},
-        {R"(exitcount(ferry.deck))", "55{'ferry.deck'}"},
-        {R"(exitname(hall, 0))", "56{'hall' a=1{#0}}"},
-        {R"(exitto(hall, 0))", "57{'hall' a=1{#0}}"},
-        {R"(exitopen(hall, 0))", "58{'hall' a=1{#0}}"},
-        {R"(north is passable from hall)", "58{'hall' a=2{'north'}}"},
-        {R"(north is barred from hall)", "5{a=58{'hall' a=2{'north'}}}"},
-        {R"(item(words).damage)", "59{'item' .damage arg=4{'words'}}"},
-        {R"(enemy(words).hp)", "59{'enemy' .hp arg=4{'words'}}"},
-        {R"(key.count)", "59{'key' .count}"},
-        {R"(size(group(words)))", "60{a=4{'words'}}"},
-        {R"(size(row))", "1{#3}"},
-        {R"(rows(grid))", "1{#2}"},
-        {R"(columns(grid))", "1{#3}"},
-        {R"(itemcount(hall))", "65{'hall'}"},
-        {R"(itemname(hall, 0))", "66{'hall' a=1{#0}}"},
-        {R"(npccount(hall))", "67{'hall'}"},
-        {R"(npcname(hall, 0))", "68{'hall' a=1{#0}}"},
-        {R"(enemycount(hall))", "69{'hall'}"},
-        {R"(enemyname(hall, 0))", "70{'hall' a=1{#0}}"},
-        {R"(regionof(hall))", "84{'hall'}"},
-        {R"(roomtitle(hall))", "87{'hall'}"},
-        {R"(roomtitle(exitto(hall, 0)))", "87{'room' arg=57{'hall' a=1{#0}}}"},
-        {R"(aboard(cart))", "13{op=1 a=4{'playervehicle'} b=2{'cart'}}"},
-        {R"(aboard(van[1]))", "13{op=1 a=4{'playervehicle'} b=2{'van#1'}}"},
-        {R"(size(seen))", "81{'seen'}"},
-        {R"(rows(table))", "81{'table' op=1}"},
-        {R"(columns(table))", "81{'table' op=2}"},
+        {R"(5)", "E_NUMBER{#5}"},
+        {R"(-3)", "E_NUMBER{#-3}"},
+        {R"(2.5)", "E_REAL{#2.5}"},
+        {R"(1e3)", "E_REAL{#1000}"},
+        {R"("txt")", "E_TEXT{'txt'}"},
+        {R"(true)", "E_TRUTH{t=1}"},
+        {R"(false)", "E_TRUTH{}"},
+        {R"(n)", "E_NAME{'n'}"},
+        {R"(not on)", "E_NOT{a=E_NAME{'on'}}"},
+        {R"(on and on)", "E_AND{a=E_NAME{'on'} b=E_NAME{'on'}}"},
+        {R"(on or on)", "E_OR{a=E_NAME{'on'} b=E_NAME{'on'}}"},
+        {R"(carrying key)", "E_HAS{'key'}"},
+        {R"(has(key))", "E_HAS{'key'}"},
+        {R"(has(item(words)))", "E_HAS{'item' arg=E_NAME{'words'}}"},
+        {R"(has(keys[1]))", "E_HAS_M{'keys' a=E_NUMBER{#1}}"},
+        {R"(here(key))", "E_HERE{'key'}"},
+        {R"(here(keys[0]))", "E_HERE_M{'keys' a=E_NUMBER{#0}}"},
+        {R"(alive(rat))", "E_ALIVE{'rat'}"},
+        {R"(rat is alive)", "E_ALIVE{'rat'}"},
+        {R"(rat is dead)", "E_NOT{a=E_ALIVE{'rat'}}"},
+        {R"(alive(wolf[1]))", "E_ALIVE_M{'wolf' a=E_NUMBER{#1}}"},
+        {R"(ehp(rat))", "E_EHP{'rat'}"},
+        {R"(ehp(wolf[2]))", "E_EHP_M{'wolf' a=E_NUMBER{#2}}"},
+        {R"(maxehp(rat))", "E_MAXEHP{'rat'}"},
+        {R"(maxehp(wolf[0]))", "E_MAXEHP_M{'wolf' a=E_NUMBER{#0}}"},
+        {R"(if on then 1 else 2)", "E_IF{a=E_NAME{'on'} b=E_NUMBER{#1} c=E_NUMBER{#2}}"},
+        {R"(n + 1 * 2)", "E_BINOP{a=E_NAME{'n'} b=E_BINOP{op=8 a=E_NUMBER{#1} b=E_NUMBER{#2}}}"},
+        {R"(n - 1 - 2)", "E_BINOP{op=7 a=E_BINOP{op=7 a=E_NAME{'n'} b=E_NUMBER{#1}} b=E_NUMBER{#2}}"},
+        {R"(n == 1)", "E_BINOP{op=1 a=E_NAME{'n'} b=E_NUMBER{#1}}"},
+        {R"(n != 1)", "E_BINOP{op=2 a=E_NAME{'n'} b=E_NUMBER{#1}}"},
+        {R"(n < 1)", "E_BINOP{op=3 a=E_NAME{'n'} b=E_NUMBER{#1}}"},
+        {R"(n > 1)", "E_BINOP{op=4 a=E_NAME{'n'} b=E_NUMBER{#1}}"},
+        {R"(n <= 1)", "E_BINOP{op=5 a=E_NAME{'n'} b=E_NUMBER{#1}}"},
+        {R"(n >= 1)", "E_BINOP{op=6 a=E_NAME{'n'} b=E_NUMBER{#1}}"},
+        {R"(n / 2)", "E_BINOP{op=9 a=E_NAME{'n'} b=E_NUMBER{#2}}"},
+        {R"(n % 2)", "E_BINOP{op=10 a=E_NAME{'n'} b=E_NUMBER{#2}}"},
+        {R"(isopen(lamp))", "E_ISOPEN{'lamp'}"},
+        {R"(lamp is open)", "E_ISOPEN{'lamp'}"},
+        {R"(lamp is shut)", "E_NOT{a=E_ISOPEN{'lamp'}}"},
+        {R"(isopen(keys[1]))", "E_ISOPEN_M{'keys' a=E_NUMBER{#1}}"},
+        {R"(random(6))", "E_RANDOM{b=E_NUMBER{#6}}"},
+        {R"(random(1, 6))", "E_RANDOM{a=E_NUMBER{#1} b=E_NUMBER{#6}}"},
+        {R"(random())", "E_RANDOM0{}"},
+        {R"(chance(50))", "E_CHANCE{a=E_NUMBER{#50}}"},
+        {R"(oneof("a", "b", "c"))", "E_ONEOF{items=[E_TEXT{'a'},E_TEXT{'b'},E_TEXT{'c'}]}"},
+        {R"(noun_is(key))", "E_NOUN_IS{'key'}"},
+        {R"(other_is(key))", "E_OTHER_IS{'key'}"},
+        {R"(noun_is(keys[0]))", "E_NOUN_IS_M{'keys' a=E_NUMBER{#0}}"},
+        {R"(other_is(keys[0]))", "E_OTHER_IS_M{'keys' a=E_NUMBER{#0}}"},
+        {R"(noun means key)", "E_NOUN_IS{'key'}"},
+        {R"(other means sage)", "E_OTHER_IS_NPC{'sage'}"},
+        {R"(noun means rat)", "E_NOUN_IS_ENEMY{'rat'}"},
+        {R"(npchere(sage))", "E_NPCHERE{'sage'}"},
+        {R"(npchere(monk[1]))", "E_NPCHERE_M{'monk' a=E_NUMBER{#1}}"},
+        {R"(npcin(sage, hall))", "E_NPCIN{'sage' a=E_TEXT{'hall'}}"},
+        {R"(sage is in cellar)", "E_NPCIN{'sage' a=E_TEXT{'cellar'}}"},
+        {R"(npcin(monk[0], hall))", "E_NPCIN_M{'monk' a=E_NUMBER{#0} b=E_TEXT{'hall'}}"},
+        {R"(npcin(sage, room(words)))", "E_NPCIN{'sage' a=E_TEXT{'room'} pa=E_NAME{'words'}}"},
+        {R"(noun_is_npc(sage))", "E_NOUN_IS_NPC{'sage'}"},
+        {R"(other_is_npc(sage))", "E_OTHER_IS_NPC{'sage'}"},
+        {R"(noun_is_npc(monk[1]))", "E_NOUN_IS_NPC_M{'monk' a=E_NUMBER{#1}}"},
+        {R"(other_is_npc(monk[1]))", "E_OTHER_IS_NPC_M{'monk' a=E_NUMBER{#1}}"},
+        {R"(noun_is_enemy(rat))", "E_NOUN_IS_ENEMY{'rat'}"},
+        {R"(other_is_enemy(rat))", "E_OTHER_IS_ENEMY{'rat'}"},
+        {R"(noun_is_enemy(wolf[1]))", "E_NOUN_IS_ENEMY_M{'wolf' a=E_NUMBER{#1}}"},
+        {R"(other_is_enemy(wolf[1]))", "E_OTHER_IS_ENEMY_M{'wolf' a=E_NUMBER{#1}}"},
+        {R"(tonumber("3"))", "E_TONUMBER{a=E_TEXT{'3'}}"},
+        {R"(isnumber(words))", "E_ISNUMBER{a=E_NAME{'words'}}"},
+        {R"(words is a number)", "E_ISNUMBER{a=E_NAME{'words'}}"},
+        {R"(words is not a number)", "E_NOT{a=E_ISNUMBER{a=E_NAME{'words'}}}"},
+        {R"(isint(n))", "E_ISINT{a=E_NAME{'n'}}"},
+        {R"(n is an int)", "E_ISINT{a=E_NAME{'n'}}"},
+        {R"(row[1])", "E_SUBSCRIPT{'row' a=E_NUMBER{#1}}"},
+        {R"(row[1][0])", "E_INDEX{'' a=E_SUBSCRIPT{'row' a=E_NUMBER{#1}} b=E_NUMBER{#0}}"},
+        {R"(grid[0][1])", "E_SUBSCRIPT2{'grid' a=E_NUMBER{#0} b=E_NUMBER{#1}}"},
+        {R"(party[0].name)", "E_INDEX{'party' a=E_SUBSCRIPT{'party' a=E_NUMBER{#0}} b=E_NUMBER{#1}}"},
+        {R"(count(coin))", "E_COUNT{'coin'}"},
+        {R"(count_here(coin))", "E_COUNT_HERE{'coin'}"},
+        {R"(count(keys[0]))", "E_COUNT_M{'keys' a=E_NUMBER{#0}}"},
+        {R"(count_here(keys[0]))", "E_COUNT_HERE_M{'keys' a=E_NUMBER{#0}}"},
+        {R"(flag(words))", "E_FLAGREF{a=E_NAME{'words'}}"},
+        {R"(flag("row")[1])", "E_FLAGREF1{a=E_TEXT{'row'} b=E_NUMBER{#1}}"},
+        {R"(flag("grid")[0][1])", "E_FLAGREF2{a=E_TEXT{'grid'} b=E_NUMBER{#0} c=E_NUMBER{#1}}"},
+        {R"(has_flag("n"))", "E_HAS_FLAG{a=E_TEXT{'n'}}"},
+        {R"(there is a flag called "n")", "E_HAS_FLAG{a=E_TEXT{'n'}}"},
+        {R"(there is no flag called "n")", "E_NOT{a=E_HAS_FLAG{a=E_TEXT{'n'}}}"},
+        {R"(abs(n))", "E_MATH1{a=E_NAME{'n'}}"},
+        {R"(round(r))", "E_MATH1{op=1 a=E_NAME{'r'}}"},
+        {R"(floor(r))", "E_MATH1{op=2 a=E_NAME{'r'}}"},
+        {R"(ceil(r))", "E_MATH1{op=3 a=E_NAME{'r'}}"},
+        {R"(trunc(r))", "E_MATH1{op=4 a=E_NAME{'r'}}"},
+        {R"(sqrt(n))", "E_MATH1{op=5 a=E_NAME{'n'}}"},
+        {R"(min(n, 1))", "E_MATH2{a=E_NAME{'n'} b=E_NUMBER{#1}}"},
+        {R"(max(n, 1))", "E_MATH2{op=1 a=E_NAME{'n'} b=E_NUMBER{#1}}"},
+        {R"(pow(n, 2))", "E_MATH2{op=2 a=E_NAME{'n'} b=E_NUMBER{#2}}"},
+        {R"(length(words))", "E_TEXT1{a=E_NAME{'words'}}"},
+        {R"(upper(words))", "E_TEXT1{op=1 a=E_NAME{'words'}}"},
+        {R"(lower(words))", "E_TEXT1{op=2 a=E_NAME{'words'}}"},
+        {R"(trim(words))", "E_TEXT1{op=3 a=E_NAME{'words'}}"},
+        {R"(padright(words, 5))", "E_PAD{a=E_NAME{'words'} b=E_NUMBER{#5}}"},
+        {R"(padleft(words, 5))", "E_PAD{op=1 a=E_NAME{'words'} b=E_NUMBER{#5}}"},
+        {R"(contains(words, "h"))", "E_CONTAINS{a=E_NAME{'words'} b=E_TEXT{'h'}}"},
+        {R"(words contains "h")", "E_CONTAINS{a=E_NAME{'words'} b=E_TEXT{'h'}}"},
+        {R"(substr(words, 0, 1))", "E_SUBSTR{a=E_NAME{'words'} b=E_NUMBER{#0} c=E_NUMBER{#1}}"},
+        {R"(replace(words, "h", "j"))", "E_REPLACE{a=E_NAME{'words'} b=E_TEXT{'h'} c=E_TEXT{'j'}}"},
+        {R"(split(words, ","))", "E_SPLIT{a=E_NAME{'words'} b=E_TEXT{','}}"},
+        {R"(join(lst, ","))", "E_JOIN{a=E_NAME{'lst'} b=E_TEXT{','}}"},
+        {R"(at(lst, 0))", "E_AT{a=E_NAME{'lst'} b=E_NUMBER{#0}}"},
+        {R"(append(lst, 1))", "E_APPEND{a=E_NAME{'lst'} b=E_NUMBER{#1}}"},
+        {R"([1, "a"])", "E_LIST{items=[E_NUMBER{#1},E_TEXT{'a'}]}"},
+        {R"([])", "E_LIST{}"},
+        {R"(1 in lst)", "E_IN{a=E_NUMBER{#1} b=E_NAME{'lst'}}"},
+        {R"(n in (1, 2, 3))", "E_OR{a=E_OR{a=E_BINOP{op=1 a=E_NAME{'n'} b=E_NUMBER{#1}} b=E_BINOP{op=1 a=E_NAME{'n'} b=E_NUMBER{#2}}} b=E_BINOP{op=1 a=E_NAME{'n'} b=E_NUMBER{#3}}}"},
+        {R"(equipped(sword))", "E_EQUIPPED{'sword'}"},
+        {R"(sword is equipped)", "E_EQUIPPED{'sword'}"},
+        {R"(roomof(rat))", "E_ROOMOF{'rat'}"},
+        {R"(roomof(wolf[1]))", "E_ROOMOF{'wolf' a=E_NUMBER{#1}}"},
+        {R"(member_here(wolf))", "E_MEMBER_HERE{'wolf'}"},
+        {R"(key is here)", "E_IS_HERE{'key'}"},
+        {R"(helper(1, champ))", "E_CALL{'helper' items=[E_NUMBER{#1},E_NAME{'champ'}]}"},
+        {R"(exitcount(hall))", "E_EXITCOUNT{'hall'}"},
+        {R"(exitcount(room(words)))", "E_EXITCOUNT{'room' arg=E_NAME{'words'}}"},
+        {R"(exitcount(playerroom))", "E_EXITCOUNT{'room' arg=E_NAME{'playerroom'}}"},
+        {R"(exitcount(ferry.deck))", "E_EXITCOUNT{'ferry.deck'}"},
+        {R"(exitname(hall, 0))", "E_EXITNAME{'hall' a=E_NUMBER{#0}}"},
+        {R"(exitto(hall, 0))", "E_EXITTO{'hall' a=E_NUMBER{#0}}"},
+        {R"(exitopen(hall, 0))", "E_EXITOPEN{'hall' a=E_NUMBER{#0}}"},
+        {R"(north is passable from hall)", "E_EXITOPEN{'hall' a=E_TEXT{'north'}}"},
+        {R"(north is barred from hall)", "E_NOT{a=E_EXITOPEN{'hall' a=E_TEXT{'north'}}}"},
+        {R"(item(words).damage)", "E_FIELD{'item' .damage arg=E_NAME{'words'}}"},
+        {R"(enemy(words).hp)", "E_FIELD{'enemy' .hp arg=E_NAME{'words'}}"},
+        {R"(key.count)", "E_FIELD{'key' .count}"},
+        {R"(size(group(words)))", "E_GROUPSIZE{a=E_NAME{'words'}}"},
+        {R"(size(row))", "E_NUMBER{#3}"},
+        {R"(rows(grid))", "E_NUMBER{#2}"},
+        {R"(columns(grid))", "E_NUMBER{#3}"},
+        {R"(itemcount(hall))", "E_ITEMCOUNT{'hall'}"},
+        {R"(itemname(hall, 0))", "E_ITEMNAME{'hall' a=E_NUMBER{#0}}"},
+        {R"(npccount(hall))", "E_NPCCOUNT{'hall'}"},
+        {R"(npcname(hall, 0))", "E_NPCNAME{'hall' a=E_NUMBER{#0}}"},
+        {R"(enemycount(hall))", "E_ENEMYCOUNT{'hall'}"},
+        {R"(enemyname(hall, 0))", "E_ENEMYNAME{'hall' a=E_NUMBER{#0}}"},
+        {R"(regionof(hall))", "E_REGIONOF{'hall'}"},
+        {R"(roomtitle(hall))", "E_ROOMTITLE{'hall'}"},
+        {R"(roomtitle(exitto(hall, 0)))", "E_ROOMTITLE{'room' arg=E_EXITTO{'hall' a=E_NUMBER{#0}}}"},
+        {R"(aboard(cart))", "E_BINOP{op=1 a=E_NAME{'playervehicle'} b=E_TEXT{'cart'}}"},
+        {R"(aboard(van[1]))", "E_BINOP{op=1 a=E_NAME{'playervehicle'} b=E_TEXT{'van#1'}}"},
+        {R"(size(seen))", "E_SIZE{'seen'}"},
+        {R"(rows(table))", "E_SIZE{'table' op=1}"},
+        {R"(columns(table))", "E_SIZE{'table' op=2}"},
 };
 
 // Each statement alone in a proc of its own.
 const CodeCase kStmts[] = {
-        {R"(set n = 1)", "S1{'n' v=1{#1}}"},
-        {R"(print "x")", "S2{v=2{'x'}}"},
-        {R"(if on { print "a" } else if n > 1 { print "b" } else { print "c" })", "S3{v=4{'on'} body=[S2{v=2{'a'}}] else=[S3{v=13{op=4 a=4{'n'} b=1{#1}} body=[S2{v=2{'b'}}] else=[S2{v=2{'c'}}]}]}"},
-        {R"(spawn key in room)", "S4{'key' notinv}"},
-        {R"(spawn key in inventory)", "S4{'key'}"},
-        {R"(spawn key in cellar)", "S4{'key' notinv @'cellar'}"},
-        {R"(spawn sage in vehicle)", "S4{'sage' veh notinv}"},
-        {R"(spawn rat in room(words))", "S4{'rat' notinv @'room' pa=4{'words'}}"},
-        {R"(remove key from room)", "S5{'key' notinv}"},
-        {R"(remove all coin from inventory)", "S5{'coin' mode=1}"},
-        {R"(goto cellar)", "S6{'cellar'}"},
-        {R"(go to room(words))", "S6{'room' pa=4{'words'}}"},
-        {R"(goto group(words)[1])", "S6{'group' nth=1{#1} pa=4{'words'}}"},
-        {R"(finish "the end")", "S7{v=2{'the end'}}"},
-        {R"(heal 1)", "S8{v=1{#1}}"},
-        {R"(hurt 2)", "S9{v=1{#2}}"},
-        {R"(play opening)", "S10{'opening'}"},
-        {R"(move key to inventory)", "S11{'key' w=1 @''}"},
-        {R"(move key to cellar)", "S11{'key' w=2 @'cellar'}"},
-        {R"(move sage to hall)", "S11{'sage' w=2 @'hall'}"},
-        {R"(move cart to roomof(rat))", "S11{'cart' w=2 @'room' pa=50{'rat'}}"},
-        {R"(do helper(1, champ))", "S12{'helper' args=[1{#1},4{'champ'}]}"},
-        {R"(repeat 3 { print "r" })", "S13{v=1{#3} body=[S2{v=2{'r'}}]}"},
-        {R"(provoke rat)", "S14{'rat'}"},
-        {R"(make rat attack)", "S14{'rat'}"},
-        {R"(set row[1] = 2)", "S15{'row' v=1{#2} i1=1{#1}}"},
-        {R"(spawn wolf[1] in hall)", "S16{'wolf' notinv @'hall' nth=1{#1}}"},
-        {R"(remove wolf[1] from room)", "S17{'wolf' notinv nth=1{#1}}"},
-        {R"(move wolf[1] to cellar)", "S18{'wolf' w=2 @'cellar' nth=1{#1}}"},
-        {R"(set count(coin) = 2)", "S19{'coin' v=1{#2}}"},
-        {R"(set count_here(coin) = 1)", "S20{'coin' v=1{#1}}"},
-        {R"(set count(keys[0]) = 1)", "S21{'keys' v=1{#1} i1=1{#0}}"},
-        {R"(set count_here(keys[0]) = 1)", "S22{'keys' v=1{#1} i1=1{#0}}"},
-        {R"(set flag(words) = 1)", "S23{v=1{#1} i1=4{'words'}}"},
-        {R"(let x = 1)", "S24{'x' v=1{#1}}"},
-        {R"(let h of hero)", "S24{'h' v=71{items=[1{#10},2{'Ann'},71{items=[1{#1},1{#2}]}]}}"},
-        {R"(open exit north -> cellar)", "S25{'north' @'cellar'}"},
-        {R"(close exit north)", "S26{'north'}"},
-        {R"(provoke wolf[1])", "S27{'wolf' nth=1{#1}}"},
-        {R"(set ehp(rat) = 1)", "S28{'rat' v=1{#1}}"},
-        {R"(set ehp(wolf[0]) = 1)", "S29{'wolf' v=1{#1} i1=1{#0}}"},
-        {R"(return)", "S30{}"},
-        {R"(equip sword)", "S32{'sword'}"},
-        {R"(unequip sword)", "S33{'sword'}"},
-        {R"(set item(words).damage = 1)", "S34{'item' .damage v=1{#1} arg=4{'words'}}"},
-        {R"(set enemy(words).hp = 2)", "S34{'enemy' .hp v=1{#2} arg=4{'words'}}"},
-        {R"(set key.count = 1)", "S34{'key' .count v=1{#1}}"},
-        {R"(set party[0].name = "Bo")", "S43{'party' v=2{'Bo'} subs=[1{#0},1{#1}]}"},
-        {R"(set champ.hp = 3)", "S43{'champ' v=1{#3} subs=[1{#0}]}"},
-        {R"(remove all from room)", "S35{notinv}"},
-        {R"(shuffle seen)", "S37{'seen'}"},
-        {R"(pass)", "S38{}"},
-        {R"(pass 2)", "S38{v=1{#2}}"},
-        {R"(set grid[0][1] = 1)", "S39{'grid' v=1{#1} i1=1{#0} i2=1{#1}}"},
-        {R"(grow seen)", "S41{'seen'}"},
-        {R"(show "take" in help)", "S42{mode=1 v=2{'take'}}"},
-        {R"(hide (words) from help)", "S42{v=4{'words'}}"},
-        {R"(set grid[0][1][0] = 5)", "S43{'grid' v=1{#5} subs=[1{#0},1{#1},1{#0}]}"},
-        {R"(set flag("row")[1] = 2)", "S44{v=1{#2} arg=2{'row'} subs=[1{#1}]}"},
-        {R"(while n < 3 { set n = n + 1 })", "S45{v=13{op=3 a=4{'n'} b=1{#3}} body=[S1{'n' v=13{a=4{'n'} b=1{#1}}}]}"},
-        {R"(while on { break })", "S45{v=4{'on'} body=[S46{}]}"},
-        {R"(while on { continue })", "S45{v=4{'on'} body=[S47{}]}"},
-        {R"(set maxehp(rat) = 3)", "S48{'rat' v=1{#3}}"},
-        {R"(set maxehp(wolf[1]) = 3)", "S49{'wolf' v=1{#3} i1=1{#1}}"},
-        {R"(board cart)", "S50{'cart'}"},
-        {R"(board van[1])", "S51{'van' i1=1{#1}}"},
-        {R"(disembark)", "S52{}"},
-        {R"(sort seen)", "S53{'seen' @''}"},
-        {R"(sort seen by row)", "S53{'seen' @'row'}"},
-        {R"(reset turn)", "S54{}"},
-        {R"(reset elapsed)", "S55{}"},
+        {R"(set n = 1)", "S_SET{'n' v=E_NUMBER{#1}}"},
+        {R"(print "x")", "S_PRINT{v=E_TEXT{'x'}}"},
+        {R"(if on { print "a" } else if n > 1 { print "b" } else { print "c" })", "S_IF{v=E_NAME{'on'} body=[S_PRINT{v=E_TEXT{'a'}}] else=[S_IF{v=E_BINOP{op=4 a=E_NAME{'n'} b=E_NUMBER{#1}} body=[S_PRINT{v=E_TEXT{'b'}}] else=[S_PRINT{v=E_TEXT{'c'}}]}]}"},
+        {R"(spawn key in room)", "S_SPAWN{'key' notinv}"},
+        {R"(spawn key in inventory)", "S_SPAWN{'key'}"},
+        {R"(spawn key in cellar)", "S_SPAWN{'key' notinv @'cellar'}"},
+        {R"(spawn sage in vehicle)", "S_SPAWN{'sage' veh notinv}"},
+        {R"(spawn rat in room(words))", "S_SPAWN{'rat' notinv @'room' pa=E_NAME{'words'}}"},
+        {R"(remove key from room)", "S_REMOVE{'key' notinv}"},
+        {R"(remove all coin from inventory)", "S_REMOVE{'coin' mode=1}"},
+        {R"(goto cellar)", "S_GOTO{'cellar'}"},
+        {R"(go to room(words))", "S_GOTO{'room' pa=E_NAME{'words'}}"},
+        {R"(goto group(words)[1])", "S_GOTO{'group' nth=E_NUMBER{#1} pa=E_NAME{'words'}}"},
+        {R"(finish "the end")", "S_FINISH{v=E_TEXT{'the end'}}"},
+        {R"(heal 1)", "S_HEAL{v=E_NUMBER{#1}}"},
+        {R"(hurt 2)", "S_HURT{v=E_NUMBER{#2}}"},
+        {R"(play opening)", "S_PLAY{'opening'}"},
+        {R"(move key to inventory)", "S_MOVE{'key' w=1 @''}"},
+        {R"(move key to cellar)", "S_MOVE{'key' w=2 @'cellar'}"},
+        {R"(move sage to hall)", "S_MOVE{'sage' w=2 @'hall'}"},
+        {R"(move cart to roomof(rat))", "S_MOVE{'cart' w=2 @'room' pa=E_ROOMOF{'rat'}}"},
+        {R"(do helper(1, champ))", "S_DO{'helper' args=[E_NUMBER{#1},E_NAME{'champ'}]}"},
+        {R"(repeat 3 { print "r" })", "S_REPEAT{v=E_NUMBER{#3} body=[S_PRINT{v=E_TEXT{'r'}}]}"},
+        {R"(provoke rat)", "S_PROVOKE{'rat'}"},
+        {R"(make rat attack)", "S_PROVOKE{'rat'}"},
+        {R"(set row[1] = 2)", "S_SET1{'row' v=E_NUMBER{#2} i1=E_NUMBER{#1}}"},
+        {R"(spawn wolf[1] in hall)", "S_SPAWN_M{'wolf' notinv @'hall' nth=E_NUMBER{#1}}"},
+        {R"(remove wolf[1] from room)", "S_REMOVE_M{'wolf' notinv nth=E_NUMBER{#1}}"},
+        {R"(move wolf[1] to cellar)", "S_MOVE_M{'wolf' w=2 @'cellar' nth=E_NUMBER{#1}}"},
+        {R"(set count(coin) = 2)", "S_SET_COUNT{'coin' v=E_NUMBER{#2}}"},
+        {R"(set count_here(coin) = 1)", "S_SET_COUNT_HERE{'coin' v=E_NUMBER{#1}}"},
+        {R"(set count(keys[0]) = 1)", "S_SET_COUNT_M{'keys' v=E_NUMBER{#1} i1=E_NUMBER{#0}}"},
+        {R"(set count_here(keys[0]) = 1)", "S_SET_COUNT_HERE_M{'keys' v=E_NUMBER{#1} i1=E_NUMBER{#0}}"},
+        {R"(set flag(words) = 1)", "S_SET_FLAGREF{v=E_NUMBER{#1} i1=E_NAME{'words'}}"},
+        {R"(let x = 1)", "S_LET{'x' v=E_NUMBER{#1}}"},
+        {R"(let h of hero)", "S_LET{'h' v=E_LIST{items=[E_NUMBER{#10},E_TEXT{'Ann'},E_LIST{items=[E_NUMBER{#1},E_NUMBER{#2}]}]}}"},
+        {R"(open exit north -> cellar)", "S_OPEN_EXIT{'north' @'cellar'}"},
+        {R"(close exit north)", "S_CLOSE_EXIT{'north'}"},
+        {R"(provoke wolf[1])", "S_PROVOKE_M{'wolf' nth=E_NUMBER{#1}}"},
+        {R"(set ehp(rat) = 1)", "S_SET_EHP{'rat' v=E_NUMBER{#1}}"},
+        {R"(set ehp(wolf[0]) = 1)", "S_SET_EHP_M{'wolf' v=E_NUMBER{#1} i1=E_NUMBER{#0}}"},
+        {R"(return)", "S_RETURN{}"},
+        {R"(equip sword)", "S_EQUIP{'sword'}"},
+        {R"(unequip sword)", "S_UNEQUIP{'sword'}"},
+        {R"(set item(words).damage = 1)", "S_SET_FIELD{'item' .damage v=E_NUMBER{#1} arg=E_NAME{'words'}}"},
+        {R"(set enemy(words).hp = 2)", "S_SET_FIELD{'enemy' .hp v=E_NUMBER{#2} arg=E_NAME{'words'}}"},
+        {R"(set key.count = 1)", "S_SET_FIELD{'key' .count v=E_NUMBER{#1}}"},
+        {R"(set party[0].name = "Bo")", "S_SET_DEEP{'party' v=E_TEXT{'Bo'} subs=[E_NUMBER{#0},E_NUMBER{#1}]}"},
+        {R"(set champ.hp = 3)", "S_SET_DEEP{'champ' v=E_NUMBER{#3} subs=[E_NUMBER{#0}]}"},
+        {R"(remove all from room)", "S_REMOVE_ALL{notinv}"},
+        {R"(shuffle seen)", "S_SHUFFLE{'seen'}"},
+        {R"(pass)", "S_PASS{}"},
+        {R"(pass 2)", "S_PASS{v=E_NUMBER{#2}}"},
+        {R"(set grid[0][1] = 1)", "S_SET2{'grid' v=E_NUMBER{#1} i1=E_NUMBER{#0} i2=E_NUMBER{#1}}"},
+        {R"(grow seen)", "S_GROW{'seen'}"},
+        {R"(show "take" in help)", "S_HELP{mode=1 v=E_TEXT{'take'}}"},
+        {R"(hide (words) from help)", "S_HELP{v=E_NAME{'words'}}"},
+        {R"(set grid[0][1][0] = 5)", "S_SET_DEEP{'grid' v=E_NUMBER{#5} subs=[E_NUMBER{#0},E_NUMBER{#1},E_NUMBER{#0}]}"},
+        {R"(set flag("row")[1] = 2)", "S_SET_FLAGREF_DEEP{v=E_NUMBER{#2} arg=E_TEXT{'row'} subs=[E_NUMBER{#1}]}"},
+        {R"(while n < 3 { set n = n + 1 })", "S_WHILE{v=E_BINOP{op=3 a=E_NAME{'n'} b=E_NUMBER{#3}} body=[S_SET{'n' v=E_BINOP{a=E_NAME{'n'} b=E_NUMBER{#1}}}]}"},
+        {R"(while on { break })", "S_WHILE{v=E_NAME{'on'} body=[S_BREAK{}]}"},
+        {R"(while on { continue })", "S_WHILE{v=E_NAME{'on'} body=[S_CONTINUE{}]}"},
+        {R"(set maxehp(rat) = 3)", "S_SET_MAXEHP{'rat' v=E_NUMBER{#3}}"},
+        {R"(set maxehp(wolf[1]) = 3)", "S_SET_MAXEHP_M{'wolf' v=E_NUMBER{#3} i1=E_NUMBER{#1}}"},
+        {R"(board cart)", "S_BOARD{'cart'}"},
+        {R"(board van[1])", "S_BOARD_M{'van' i1=E_NUMBER{#1}}"},
+        {R"(disembark)", "S_DISEMBARK{}"},
+        {R"(sort seen)", "S_SORT{'seen' @''}"},
+        {R"(sort seen by row)", "S_SORT{'seen' @'row'}"},
+        {R"(reset turn)", "S_RESET_TURN{}"},
+        {R"(reset elapsed)", "S_RESET_ELAPSED{}"},
 };
 
 void exprTags(const Expr* e, std::set<int>& tags) {
@@ -453,7 +453,7 @@ TEST(RoundTrip, EveryStatementForm) {
     // refuse and "the blow does not land" live in the rat's on attack block.
     const Enemy* rat = findEnemy(g.get(), "rat");
     ASSERT_TRUE(rat);
-    EXPECT_EQ(dumpBlock(rat->onAttack), "[S36{},S36{}]");
+    EXPECT_EQ(dumpBlock(rat->onAttack), "[S_REFUSE{},S_REFUSE{}]");
     stmtTags(rat->onAttack.stmts, tags, exprSeen);
     // Tags 31 and 40 are read but never written.
     for (int tag = 1; tag < qfmt::S_TAG_LIMIT; tag++) {
@@ -535,40 +535,40 @@ TEST(RoundTrip, Declarations) {
     EXPECT_EQ(names(g->procs.at(0).params), (Names{"a", "b"}));
     const Verb& dance = g->verbs.at(0);
     EXPECT_EQ(names(dance.words), (Names{"jig", "hop"}));
-    EXPECT_EQ(dumpExpr(dance.free), "18{'key'}");
-    EXPECT_EQ(dumpBlock(dance.body), "[S2{v=2{'You dance.'}}]");
+    EXPECT_EQ(dumpExpr(dance.free), "E_NOUN_IS{'key'}");
+    EXPECT_EQ(dumpBlock(dance.body), "[S_PRINT{v=E_TEXT{'You dance.'}}]");
 
     // Rooms, the question, and the hull room hoisted with its vehicle's name.
     ASSERT_EQ(g->rooms.size(), 4u);
     const Room& hall = g->rooms[0];
     EXPECT_EQ(text(hall.description), "A hall.");
-    EXPECT_EQ(dumpExpr(hall.darkIf), "5{a=4{'on'}}");
+    EXPECT_EQ(dumpExpr(hall.darkIf), "E_NOT{a=E_NAME{'on'}}");
     EXPECT_EQ(text(hall.whenTexts.at(0).text), "A busy hall.");
     ASSERT_EQ(hall.exits.size(), 3u);
     EXPECT_STREQ(hall.exits[0].direction, "north");
     EXPECT_STREQ(hall.exits[0].target, "cellar");
-    EXPECT_EQ(dumpExpr(hall.exits[0].guard), "8{'key'}");
+    EXPECT_EQ(dumpExpr(hall.exits[0].guard), "E_HAS{'key'}");
     EXPECT_EQ(text(hall.exits[0].refusal), "Locked.");
     EXPECT_STREQ(hall.exits[1].target, "");
-    EXPECT_EQ(dumpBlock(hall.exits[1].goBlock), "[S6{'cellar'}]");
+    EXPECT_EQ(dumpBlock(hall.exits[1].goBlock), "[S_GOTO{'cellar'}]");
     EXPECT_STREQ(hall.exits[2].target, "room");
-    EXPECT_EQ(dumpExpr(hall.exits[2].targetArg), "4{'words'}");
-    EXPECT_EQ(dumpBlock(hall.exits[2].refusalBlock), "[S2{v=2{'no'}}]");
+    EXPECT_EQ(dumpExpr(hall.exits[2].targetArg), "E_NAME{'words'}");
+    EXPECT_EQ(dumpBlock(hall.exits[2].refusalBlock), "[S_PRINT{v=E_TEXT{'no'}}]");
     EXPECT_EQ(names(hall.itemNames), (Names{"coin", "key"}));
     EXPECT_EQ(hall.itemCounts, (std::vector<int>{2, 1}));
     EXPECT_EQ(names(hall.npcNames), (Names{"sage"}));
-    EXPECT_EQ(dumpBlock(hall.onEnter), "[S2{v=2{'in'}}]");
+    EXPECT_EQ(dumpBlock(hall.onEnter), "[S_PRINT{v=E_TEXT{'in'}}]");
     EXPECT_EQ(hall.onExit.present, 0);
     EXPECT_STREQ(hall.hullOf, "");
     const Room& riddle = g->rooms[2];
     EXPECT_EQ(riddle.isQuestion, 1);
     EXPECT_EQ(riddle.hullOf, nullptr);
-    EXPECT_EQ(dumpBlock(riddle.onAnswer), "[S6{'hall'}]");
+    EXPECT_EQ(dumpBlock(riddle.onAnswer), "[S_GOTO{'hall'}]");
     const Room& deck = g->rooms[3];
     EXPECT_STREQ(deck.name, "ferry.deck");
     EXPECT_STREQ(deck.hullOf, "ferry");
     EXPECT_EQ(deck.controls, 1);
-    EXPECT_EQ(dumpExpr(deck.seesOutIf), "3{t=1}");
+    EXPECT_EQ(dumpExpr(deck.seesOutIf), "E_TRUTH{t=1}");
     EXPECT_EQ(text(deck.reachesOutElse), "Too far.");
 
     const Item* key = findItem(g.get(), "key");
@@ -576,7 +576,7 @@ TEST(RoundTrip, Declarations) {
     EXPECT_EQ(text(key->aliases.at(1)), "brass key");
     EXPECT_EQ(text(key->examine), "Brass.");
     const Item* coin = findItem(g.get(), "coin");
-    EXPECT_EQ(dumpExpr(coin->count), "1{#3}");
+    EXPECT_EQ(dumpExpr(coin->count), "E_NUMBER{#3}");
     EXPECT_EQ(text(coin->plural), "coins");
     const Item* lamp = findItem(g.get(), "lamp");
     EXPECT_EQ(lamp->open, 1);
@@ -584,12 +584,12 @@ TEST(RoundTrip, Declarations) {
     EXPECT_EQ(lamp->container, 1);
     EXPECT_EQ(names(lamp->contents), (Names{"gem"}));
     EXPECT_EQ(text(lamp->opensElse), "Stuck.");
-    EXPECT_EQ(dumpBlock(lamp->onTake), "[S2{v=2{'took'}}]");
+    EXPECT_EQ(dumpBlock(lamp->onTake), "[S_PRINT{v=E_TEXT{'took'}}]");
     EXPECT_EQ(lamp->onDrop.present, 0);
     const Item* sword = findItem(g.get(), "sword");
     EXPECT_EQ(sword->weapon, 1);
-    EXPECT_EQ(dumpExpr(sword->damage), "1{#4}");
-    EXPECT_EQ(dumpExpr(sword->takesIf), "3{t=1}");
+    EXPECT_EQ(dumpExpr(sword->damage), "E_NUMBER{#4}");
+    EXPECT_EQ(dumpExpr(sword->takesIf), "E_TRUTH{t=1}");
     EXPECT_EQ(text(sword->takesElse), "No.");
 
     // People and creatures: inside rooms, at top level (series members included), inside
@@ -599,13 +599,13 @@ TEST(RoundTrip, Declarations) {
     for (const Enemy* e : g->enemies) enemies.push_back(e->name);
     EXPECT_EQ(npcs, (Names{"guard", "captain", "sage", "monk#0", "monk#1", "driver"}));
     EXPECT_EQ(enemies, (Names{"rat", "pirate", "wolf#0", "wolf#1", "wolf#2", "thief"}));
-    EXPECT_EQ(dumpExpr(findEnemy(g.get(), "wolf#2")->hp), "13{a=1{#4} b=1{#2}}");
+    EXPECT_EQ(dumpExpr(findEnemy(g.get(), "wolf#2")->hp), "E_BINOP{a=E_NUMBER{#4} b=E_NUMBER{#2}}");
     const Npc* sage = findNpc(g.get(), "sage");
     ASSERT_TRUE(sage);
     EXPECT_EQ(names(sage->topics.at(0).words), (Names{"hello", "hi"}));
     EXPECT_EQ(sage->topics[0].suggest, 1);
-    EXPECT_EQ(dumpExpr(sage->topics[0].when), "13{op=1 a=4{'n'} b=1{#0}}");
-    EXPECT_EQ(dumpBlock(sage->otherwise), "[S2{v=2{'Hm.'}}]");
+    EXPECT_EQ(dumpExpr(sage->topics[0].when), "E_BINOP{op=1 a=E_NAME{'n'} b=E_NUMBER{#0}}");
+    EXPECT_EQ(dumpBlock(sage->otherwise), "[S_PRINT{v=E_TEXT{'Hm.'}}]");
     EXPECT_EQ(text(findNpc(g.get(), "guard")->dialogue), "Halt.");
 
     // Vehicles: the one parked in the hall is lifted out with parkedIn set.
