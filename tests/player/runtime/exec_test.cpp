@@ -190,8 +190,8 @@ TEST(Exec, SortAgreesWithTheStableInsertionSort) {
             case 0: v = vnum(std::nan("")); break;
             case 1: v = vbool(rng() % 2); break;
             case 2: v = vstr(std::string(1, static_cast<char>('a' + rng() % 3))); break;
-            case 3: v = vreal((rng() % 5) / 2.0); break;
-            default: v = vnum(rng() % 4); break;
+            case 3: v = vreal(static_cast<int>(rng() % 5) / 2.0); break;
+            default: v = vnum(static_cast<int>(rng() % 4)); break;
             }
             values.push_back(v);
             f.state("x").slots[static_cast<size_t>(i)] = v;
