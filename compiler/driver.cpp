@@ -6,13 +6,13 @@
 
 #include <cerrno>
 #include <csignal>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "common/format.h"
+#include "common/locale.h"
 #include "compiler/check.h"
 #include "compiler/diag.h"
 #include "compiler/emit.h"
@@ -229,10 +229,7 @@ const SourceRead* clobberedSource(const std::string& path) {
 }
 
 int run(int argc, char** argv) {
-    std::setlocale(LC_NUMERIC, "C");
-    const std::lconv* lc = std::localeconv();
-    const char* point = lc && lc->decimal_point ? lc->decimal_point : "";
-    if (std::strcmp(point, ".") != 0) {
+    if (const char* point = qfmt::pinNumericLocale()) {
         std::fprintf(stderr,
                      "queltac: this machine's numeric locale writes \"%s\" for a decimal point, not \".\" -- number "
                      "literals would be read wrongly, so refusing to compile.\n",

@@ -16,10 +16,13 @@
 #include <vector>
 
 #include "common/format.h"
+#include "common/locale.h"
 #include "player/decode.h"
 #include "player/driver/output.h"
 #include "player/runtime/runtime.h"
 #include "player/runtime/value.h"
+#include "player/terminal/completion.h"
+#include "player/terminal/editor.h"
 #include "player/world/world.h"
 
 namespace {
@@ -205,22 +208,8 @@ bool equalsNoCase(const std::string& a, const char* b) {
     return true;
 }
 
-// One line of standard input without its line end; false at end of input.
-bool readPlainLine(std::string& line) {
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(stdin)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        line.push_back(static_cast<char>(c));
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return any;
-}
-
 int run(int argc, char** argv) {
-    if (!queltaPinNumericLocale()) {
+    if (qfmt::pinNumericLocale()) {
         std::fprintf(stderr,
                      "queltaplay: this machine's numeric locale does not write \".\" for a decimal "
                      "point, so numbers would be read and written wrongly. Refusing to run.\n");
@@ -248,6 +237,12 @@ int run(int argc, char** argv) {
         worldStart();
         for (const std::string& c : args.commands) worldHandleLine(c.c_str());
         queltaCaptureEnd();
+        size_t start = 0;
+        StrVec candidates = completionsFor(*args.completeLine, args.completeLine->size(), start);
+        for (const std::string& c : candidates.items) {
+            std::fwrite(c.data(), 1, c.size(), stdout);
+            std::fputc('\n', stdout);
+        }
     } else if (!args.commands.empty()) {
         worldStart();
         for (const std::string& c : args.commands) worldHandleLine(c.c_str());
@@ -259,7 +254,7 @@ int run(int argc, char** argv) {
                 std::fputc('\n', stdout);
                 std::fflush(stdout);
             }
-            if (!readPlainLine(line)) break;
+            if (!readCommandLine(line, COMMAND_LINE_SIZE)) break;
             if (equalsNoCase(line, "quit") || equalsNoCase(line, "exit")) break;
             worldHandleLine(line.c_str());
         }

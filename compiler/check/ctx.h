@@ -61,9 +61,7 @@ struct CheckCtx {
     int attackDepth = 0;
     int answerDepth = 0;
 
-    // Lazily built lookups over declarations and the results of whole-body walks.
-    std::unordered_map<const Node*, std::unordered_map<Str, Node*>> enumMembers;
-    std::unordered_map<const Node*, std::unordered_map<Str, int>> recordFields;
+    // Whether each proc returns a value, found by walking its body on first use.
     std::unordered_map<const Node*, bool> procReturns;
 
     Node* find(int kind, Str name) const {
@@ -160,7 +158,7 @@ bool propOfKind(CheckCtx& ctx, Node* node, bool isItem);
 bool certainlyText(const Node* node);
 bool nodeReturnsAValue(const Node* node);
 bool endsWith(Str word, Str suffix);
-// The members of an enum and the fields of a record, looked up through tables built on
-// first use.
+// The members of an enum and the fields of a record, through the lookups of the passes
+// (enumMemberIn, recordFieldIndex).
 Node* enumMember(CheckCtx& ctx, const Node* en, Str name);
 int recordField(CheckCtx& ctx, const Node* record, Str field);

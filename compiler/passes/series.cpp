@@ -18,34 +18,11 @@ constexpr long long kVehicleCopyNodesMax = 500000;
 long long treeSize(const Node* root) {
     long long count = 0;
     std::vector<const Node*> stack{root};
-    auto push = [&](const Node* n) {
-        if (n) stack.push_back(n);
-    };
-    auto pushAll = [&](const NodeList& list) {
-        for (const Node* n : list) push(n);
-    };
     while (!stack.empty()) {
         const Node* n = stack.back();
         stack.pop_back();
-        if (!n) continue;
         count++;
-        for (const Node* c : {n->a, n->b, n->c, n->d, n->dynName, n->dynPlace, n->placeIndex, n->length, n->columns})
-            push(c);
-        pushAll(n->items);
-        if (!n->decl) continue;
-        const Decl& d = *n->decl;
-        for (const Node* c :
-             {d.title, d.description, d.examine, d.seesOutIf, d.reachesOutIf, d.reachesOutElse, d.darkIf, d.onEnter,
-              d.onExit, d.onTurn, d.onAnswer, d.onArrive, d.onTake, d.onDrop, d.onUse, d.onOpen, d.onClose, d.onRead,
-              d.onSearch, d.onEquip, d.onUnequip, d.onTalk, d.otherwise, d.onDefeat, d.onAttack, d.count, d.plural,
-              d.uses, d.empty, d.damage, d.defense, d.text, d.opensIf, d.opensElse, d.takesIf, d.takesElse, d.dropsIf,
-              d.dropsElse, d.equipsIf, d.equipsElse, d.unequipsIf, d.unequipsElse, d.dialogue, d.hp, d.attack,
-              d.hostile, d.retaliates, d.ambush, d.boardsIf, d.boardsElse, d.movesIf, d.movesElse, d.bareIf,
-              d.sealedIf, d.label, d.free})
-            push(c);
-        for (const NodeList* l :
-             {&d.aliases, &d.whenTexts, &d.npcs, &d.enemies, &d.vehicles, &d.topics, &d.disembarkWords, &d.steerWords, &d.rooms})
-            pushAll(*l);
+        forEachChild(n, [&](const Node* c) { stack.push_back(c); });
     }
     return count;
 }
@@ -61,34 +38,34 @@ void expandSeries(Node* program) {
     long long vehicleCopyNodes = 0;
     for (Node* d : program->items) {
         out.push_back(d);
-        if (!d || !d->shaped || d->len < 1) continue;
+        if (!d || !d->shaped || d->len() < 1) continue;
         if (d->kind == N_NPC || d->kind == N_ENEMY) {
-            if (d->len > kCastSeriesMax) continue;
+            if (d->len() > kCastSeriesMax) continue;
         } else if (d->kind == N_VEHICLE) {
-            if (d->len > kVehicleSeriesMax) {
+            if (d->len() > kVehicleSeriesMax) {
                 diagAt(d->file, d->line, "vehicle series \"%s\" asks for %lld; a vehicle series has at most %lld members",
-                       d->name, d->len, kVehicleSeriesMax);
+                       d->name, d->len(), kVehicleSeriesMax);
                 continue;
             }
-            long long nodes = d->len * treeSize(d);
+            long long nodes = d->len() * treeSize(d);
             if (nodes > kVehicleCopyNodesMax - vehicleCopyNodes) {
                 diagAt(d->file, d->line,
                        "vehicle series \"%s\" asks for %lld copies of a vehicle this big, more than the vehicle series "
                        "of one game may come to together (%lld parts of code and text) — fewer members, or less inside "
                        "each",
-                       d->name, d->len, kVehicleCopyNodesMax);
+                       d->name, d->len(), kVehicleCopyNodesMax);
                 continue;
             }
             vehicleCopyNodes += nodes;
         } else {
             continue;
         }
-        for (long long k = 0; k < d->len; k++) {
+        for (long long k = 0; k < d->len(); k++) {
             Node* m = cloneWalk(d, true, static_cast<double>(k));
             m->name = seriesMemberName(d->name, k);
             m->shaped = false;
             m->folded = false;
-            m->len = 0;
+            m->len() = 0;
             out.push_back(m);
         }
     }

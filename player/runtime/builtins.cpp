@@ -50,10 +50,8 @@ size_t charOffset(std::string_view s, size_t k) {
 World& w() { return *W; }
 int32_t here() { return W ? W->currentRoom : -1; }
 
-template <class V> const IdList* at(const std::vector<V>& lists, int32_t i) {
-    if (!W || i < 0 || static_cast<size_t>(i) >= lists.size()) return nullptr;
-    const IdList& list = lists[static_cast<size_t>(i)];
-    return &list;
+const IdList* at(const std::vector<PlaceList>& lists, int32_t i) {
+    return W && i >= 0 && static_cast<size_t>(i) < lists.size() ? &lists[static_cast<size_t>(i)].ids() : nullptr;
 }
 
 const EnemyState* enemyState(int32_t e) {
@@ -233,9 +231,9 @@ Value pad(const Expr* e) {
     char* out = t->data();
     if (e->op == 1) {
         std::memset(out, ' ', add);
-        if (!a.sv.empty()) std::memcpy(out + add, a.sv.data(), a.sv.size());
+        copyBytes(out + add, a.sv);
     } else {
-        if (!a.sv.empty()) std::memcpy(out, a.sv.data(), a.sv.size());
+        copyBytes(out, a.sv);
         std::memset(out + a.sv.size(), ' ', add);
     }
     out[a.sv.size() + add] = '\0';

@@ -195,9 +195,14 @@ void refinePhrases(Command& c) {
     bool twoThings = c.verb == "put" || c.verb == "ask" ||
                      (c.verb == "take" && (args[0] == "all" || args[0] == "everything")) || (game && game->usesOther);
     if (twoThings) {
-        for (size_t j = 1; n > 2 && j + 1 < n; j++) {
+        // The words before and after each split are a prefix and a suffix of the whole
+        // text, so a long line costs one join, not one per split.
+        std::string whole = joinWords(args, 0, n);
+        std::string_view text = whole;
+        size_t at = args[0].size();  // where args[j] begins, less its space
+        for (size_t j = 1; n > 2 && j + 1 < n; at += 1 + args[j].size(), j++) {
             if (!commandIsPreposition(args[j])) continue;
-            std::string before = joinWords(args, 0, j), after = joinWords(args, j + 1, n);
+            std::string_view before = text.substr(0, at), after = text.substr(at + 2 + args[j].size());
             if (!namesSomething(before)) continue;
             if (c.verb != "ask" && !namesSomething(after)) continue;
             c.objectPhrase = before;

@@ -61,6 +61,12 @@ bool phraseIsEnemy(std::string_view phrase, int32_t enemy);
 EnemyState* enemyInst(int32_t enemy);
 void rollEnemy(int32_t enemy);
 void provokeEnemy(int32_t enemy);
+// One creature's blow at the player (announce: say the ambush line first). True when the
+// player still stands in the same place afterwards, or the blow was called off.
+bool enemyStrikes(int32_t enemy, bool announce);
+extern std::string g_attacker;  // who strikes now: "player" or a creature's name ("attacker")
+extern double g_damage;         // the damage of the current blow
+extern int g_strikeDepth;       // creature blows in progress
 void setEnemyHp(int32_t enemy, double x);
 void setEnemyMaxHp(int32_t enemy, double x);
 void equipItem(int32_t item, bool on);
@@ -109,6 +115,8 @@ bool vehicleHasRooms(int32_t vehicle);
 int32_t roomOwnerVehicle(int32_t room);
 int32_t vehicleRoom(int32_t vehicle);
 void vehicleGoesTo(int32_t vehicle, int32_t room);
+void vehicleArrived(int32_t vehicle);  // its "on arrive" block, within the nesting limit
+extern int g_arriveDepth;              // arrivals in progress
 void unparkVehicle(int32_t vehicle);
 void vehicleCarried(int32_t vehicle);
 void boardVehicle(int32_t vehicle);
@@ -133,6 +141,9 @@ void describeContents(int32_t container);
 // ---- Names and reach ----------------------------------------------------------------------
 // A leading "the ", "a ", "an ", "some " or "my " (folded text); 0 when none.
 size_t articleLength(std::string_view phrase);
+// A leading whole number of 1 to 999999 followed by more words ("3 coins"): the number,
+// with rest set to the words after it; otherwise 0 and rest untouched.
+int64_t phraseCount(std::string_view phrase, std::string_view& rest);
 bool matchesItem(int32_t item, std::string_view phrase);  // phrase folded
 // One of names that the phrase means, or -1 (g_ambiguous tells whether several did).
 int32_t resolveIn(std::string_view phrase, const IdList& names);
@@ -158,6 +169,8 @@ int32_t resolveVehicleHere(std::string_view phrase);
 bool vehicleAnsweredBy(int32_t vehicle, std::string_view phrase);
 
 // ---- Help ---------------------------------------------------------------------------
+// One of the built-in HELP words, or the name of one of the game's verbs.
+bool helpKnowsWord(std::string_view word);
 void helpSetShown(std::string_view word, bool show);
 
 // ---- Combat state the game reads ---------------------------------------------------

@@ -47,3 +47,15 @@ void turnWatchCastAdded(PlaceRef place, bool creatures, int32_t who);
 // and the reply to an unknown verb (dispatch.cpp).
 struct Command;
 void dispatchCommand(Command& command);
+
+// People (people.cpp).
+// A person of the room out of reach from the simple vehicle the player sits in answers to
+// the phrase: says so and gives true.
+bool refuseThroughHull(std::string_view phrase);
+// Near in the forgiving sense of ASK: equal but for a final "s", or one a prefix of at
+// least 4 bytes of the other; never for equal or empty words.
+bool nearlySameWord(std::string_view a, std::string_view b);
+struct Topic;
+bool topicSuggestable(int32_t npc, const Topic& topic);
+// Prints "<title> will talk about: ..." for the person's suggestable topics; how many.
+int listTopicsFor(int32_t npc);

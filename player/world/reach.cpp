@@ -239,42 +239,7 @@ bool phraseIsEnemy(std::string_view phrase, int32_t enemy) {
     return found >= 0 && found == enemy;
 }
 
-// ---- People and creatures present ----------------------------------------------------------------
-
-IdList castWithin(bool creatures) {
-    IdList out;
-    if (!W) return out;
-    int32_t v = playerVehicle();
-    if (v >= 0 && !playerInHullRoom()) {
-        if (currentRoomDark() || vehicleSealed()) return out;
-        appendList(out, castListAt(PlaceRef::vehicle(v), creatures));
-        if (!vehicleReachesOut()) return out;
-    } else if (currentRoomDark()) {
-        return out;
-    }
-    appendList(out, castListAt(PlaceRef::room(W->currentRoom), creatures));
-    if (hullRoomReachesOut()) appendList(out, castListAt(PlaceRef::room(hullOuterRoom()), creatures));
-    return out;
-}
-
-bool npcAnswersTo(int32_t npc, std::string_view phrase) {
-    if (!W || !validNpc(npc)) return false;
-    if (npcAt(npc).name && phrase == npcAt(npc).name) return true;
-    if (npcAt(npc).title && titleAnswers(npcTitle(npc), phrase)) return true;
-    return hasAlias(W->npcAliases[static_cast<size_t>(npc)], phrase);
-}
-
-int32_t resolveNpc(std::string_view phrase) {
-    if (phrase.empty() || !W || vehicleSealed()) return -1;
-    IdList here = castWithin(false);
-    for (int32_t p : here)
-        if (npcAnswersTo(p, phrase)) return p;
-    size_t a = articleLength(phrase);
-    if (a > 0 && a < phrase.size())
-        for (int32_t p : here)
-            if (npcAnswersTo(p, phrase.substr(a))) return p;
-    return -1;
-}
+// ---- Creatures present ----------------------------------------------------------------------------
 
 int32_t resolveEnemy(std::string_view phrase) {
     if (phrase.empty() || !W || vehicleSealed()) return -1;

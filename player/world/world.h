@@ -89,6 +89,12 @@ private:
     std::unordered_map<int32_t, IdList> in_;
 };
 
+// One topic of one person: positions in G->npcs and in that person's topics.
+struct TopicRef {
+    int32_t npc = -1;
+    int32_t topic = -1;
+};
+
 // One list that holds a thing, with how many times it holds it.
 struct Holding {
     uint8_t where = 0;  // ItemWhere for items; PlaceRef::Kind for people and creatures
@@ -144,6 +150,10 @@ struct World {
     std::vector<IdList> hullRooms;
     std::unordered_map<std::string_view, int32_t> verbByWord, sceneByName, statByName;
     int32_t roomNpcCount = 0;
+    // Topics of people declared in rooms whose "when" draws random numbers or calls a
+    // proc (found on first use after each worldInit): evaluated after every turn.
+    bool restlessKnown = false;
+    std::vector<TopicRef> restlessTopics;
 };
 
 // The world of this run; null before worldInit and after worldFree.

@@ -14,150 +14,7 @@
 
 namespace parsetest {
 
-inline const char* kindName(NodeKind k) {
-    static const char* const names[] = {
-    "PROGRAM",
-    "TITLE",
-    "START",
-    "FLAG",
-    "ROOM",
-    "QUESTION",
-    "ITEM",
-    "NPC",
-    "EXIT",
-    "BLOCK",
-    "PLAYER",
-    "ON_DEATH",
-    "ENEMY",
-    "DESC_WHEN",
-    "ON_TURN",
-    "SEED",
-    "STATUS",
-    "REPEAT",
-    "WHILE",
-    "BREAK",
-    "CONTINUE",
-    "STAT",
-    "INCLUDE",
-    "SCENE",
-    "INTRO",
-    "VERB",
-    "NUMBER",
-    "STRING",
-    "TRUTH",
-    "NAME",
-    "NOT",
-    "AND",
-    "OR",
-    "HAS",
-    "HERE",
-    "ALIVE",
-    "EHP",
-    "MAXEHP",
-    "ROOMTITLE",
-    "ISOPEN",
-    "RANDOM",
-    "CHANCE",
-    "ONEOF",
-    "NOUN_IS",
-    "OTHER_IS",
-    "TONUMBER",
-    "ISNUMBER",
-    "ISINT",
-    "NOUN_IS_NPC",
-    "OTHER_IS_NPC",
-    "NOUN_IS_ENEMY",
-    "OTHER_IS_ENEMY",
-    "MEANS",
-    "NPCHERE",
-    "NPCIN",
-    "ROOMOF",
-    "CALL",
-    "EXITCOUNT",
-    "EXITNAME",
-    "EXITTO",
-    "EXITOPEN",
-    "REGIONOF",
-    "ITEMCOUNT",
-    "ITEMNAME",
-    "NPCCOUNT",
-    "NPCNAME",
-    "ENEMYCOUNT",
-    "ENEMYNAME",
-    "IFEXPR",
-    "BINOP",
-    "SUBSCRIPT",
-    "COUNT",
-    "COUNT_HERE",
-    "FIELD",
-    "REMOVE_ALL",
-    "REFUSE",
-    "SET_FIELD",
-    "PROC",
-    "DO",
-    "GROUP",
-    "REGION",
-    "VEHICLE",
-    "SIZE",
-    "ROWSCOLS",
-    "GROW",
-    "HELP_SHOWHIDE",
-    "FLAGREF",
-    "SET_FLAGREF",
-    "HAS_FLAG",
-    "LET",
-    "OPEN_EXIT",
-    "CLOSE_EXIT",
-    "SHUFFLE",
-    "PASS",
-    "RESET_TURN",
-    "RESET_ELAPSED",
-    "SORT",
-    "PAD",
-    "MATH1",
-    "MATH2",
-    "TEXT1",
-    "CONTAINS",
-    "SUBSTR",
-    "EQUIPPED",
-    "MEMBER_HERE",
-    "LIST",
-    "IN",
-    "SPLIT",
-    "JOIN",
-    "AT",
-    "APPEND",
-    "REPLACE",
-    "INDEX",
-    "IS_HERE",
-    "MEMBER",
-    "SET",
-    "PRINT",
-    "IF",
-    "SPAWN",
-    "REMOVE",
-    "GOTO",
-    "FINISH",
-    "HEAL",
-    "HURT",
-    "PLAY",
-    "MOVE",
-    "PROVOKE",
-    "EQUIP",
-    "UNEQUIP",
-    "RETURN",
-    "SET_EHP",
-    "SET_MAXEHP",
-    "SET_COUNT",
-    "SET_COUNT_HERE",
-    "BOARD",
-    "DISEMBARK",
-    "ENUM",
-    "RECORD"
-    };
-    static_assert(sizeof(names) / sizeof(names[0]) == N_KIND_COUNT);
-    return names[k];
-}
+inline const char* kindName(NodeKind k) { return nodeKindName(k); }
 
 inline std::string numberText(double v) {
     char buf[64];
@@ -181,19 +38,19 @@ inline std::string dump(const Node* n) {
     s += kindName(n->kind);
     if (n->name.data()) s += " " + std::string(n->name);
     if (n->text.data()) s += " ." + std::string(n->text);
-    if (n->place.data()) s += " @" + std::string(n->place);
-    if (n->where.data()) s += " where=" + std::string(n->where);
-    if (n->ofRecord.data()) s += " of=" + std::string(n->ofRecord);
+    if (n->place().data()) s += " @" + std::string(n->place());
+    if (n->where().data()) s += " where=" + std::string(n->where());
+    if (n->ofRecord().data()) s += " of=" + std::string(n->ofRecord());
     if (n->number != 0) s += " #" + numberText(n->number);
     if (n->truth) s += " !";
-    const Node* slots[] = {n->a, n->b, n->c, n->d};
+    const Node* slots[] = {n->a, n->b, n->c, n->d()};
     int last = -1;
     for (int i = 0; i < 4; i++)
         if (slots[i]) last = i;
     for (int i = 0; i <= last; i++) s += " " + dump(slots[i]);
-    if (n->dynName) s += " dyn=" + dump(n->dynName);
-    if (n->dynPlace) s += " dp=" + dump(n->dynPlace);
-    if (n->placeIndex) s += " pi=" + dump(n->placeIndex);
+    if (n->dynName()) s += " dyn=" + dump(n->dynName());
+    if (n->dynPlace()) s += " dp=" + dump(n->dynPlace());
+    if (n->placeIndex()) s += " pi=" + dump(n->placeIndex());
     if (!n->items.empty()) {
         s += " [";
         for (size_t i = 0; i < n->items.size(); i++) s += (i ? " " : "") + dump(n->items[i]);
@@ -207,7 +64,6 @@ struct Parsed {
     bool failed = false;     // the error path was taken
     bool atEnd = false;      // every token was consumed
     std::string messages;    // every diagnostic printed, one per line
-    TokenList toks;
 };
 
 // Parses `src` with `f` (a declaration-level recovery point is armed, so a syntax error
@@ -216,9 +72,9 @@ inline Parsed parseWith(const std::string& src, const std::function<Node*()>& f)
     Parsed r;
     diagReset();
     parserReset();
-    r.toks = lex(src, "t.quelta");
+    Lexer lexer(src, "t.quelta");
     diagFile("t.quelta");
-    ps().toks = &r.toks;
+    beginTokens(lexer);
     ps().bailReady = true;
     try {
         r.node = f();
@@ -226,6 +82,7 @@ inline Parsed parseWith(const std::string& src, const std::function<Node*()>& f)
         r.failed = true;
     }
     r.atEnd = cur().kind == Token::END;
+    endTokens();
     r.messages += captureDiagnostics([] { diagFlush(); });
     parserReset();
     diagReset();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 Node* num(double v) {
@@ -42,7 +45,7 @@ TEST(Tree, SeriesCloneReplacesMemberEverywhereAndLeavesTheOriginal) {
     // The series declaration keeps member.
     EXPECT_EQ(enemy->D().hp->b->kind, N_MEMBER);
     EXPECT_EQ(enemy->D().onDefeat->items[0]->a->kind, N_MEMBER);
-    EXPECT_NE(m2->decl, enemy->decl);
+    EXPECT_NE(m2->decl(), enemy->decl());
 }
 
 TEST(Tree, CloneIsIndependentOfItsOriginal) {
@@ -56,6 +59,43 @@ TEST(Tree, CloneIsIndependentOfItsOriginal) {
     EXPECT_EQ(e->b->number, 1);
     // Outside a series, member stays member.
     EXPECT_EQ(node_clone(node_new(N_MEMBER))->kind, N_MEMBER);
+}
+
+// Every walker of the tree (cloning, the depth and size measures of the parser, the
+// series size, the code scan of the writer) goes through forEachChild; once they each
+// had a list of their own, and disagreed about the lengths of a declaration.
+TEST(Tree, EveryChildSlotIsVisitedAndCloned) {
+    Node* n = node_new(N_FLAG);
+    std::vector<Node*> children;
+    auto child = [&]() {
+        Node* c = num(static_cast<double>(children.size()));
+        children.push_back(c);
+        return c;
+    };
+    for (Node** slot : {&n->a, &n->b, &n->c}) *slot = child();
+    NodeExt& x = n->x();
+    for (Node** slot : {&x.d, &x.dynName, &x.dynPlace, &x.placeIndex, &x.length, &x.columns}) *slot = child();
+    n->items = {child(), child()};
+    Decl& d = n->D();
+    for (Node** slot : {&d.title, &d.onEquip, &d.takesIf, &d.unequipsElse, &d.free, &d.label, &d.sealedIf})
+        *slot = child();
+    for (NodeList* list : {&d.aliases, &d.whenTexts, &d.npcs, &d.enemies, &d.vehicles, &d.topics,
+                           &d.disembarkWords, &d.steerWords, &d.rooms})
+        list->push_back(child());
+
+    std::vector<const Node*> seen;
+    forEachChild(n, [&](const Node* c) { seen.push_back(c); });
+    std::sort(seen.begin(), seen.end());
+    std::vector<const Node*> want(children.begin(), children.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(seen, want);
+
+    // A clone copies each of them: nothing is shared with the original.
+    Node* copy = node_clone(n);
+    std::vector<const Node*> copied;
+    forEachChild(copy, [&](const Node* c) { copied.push_back(c); });
+    ASSERT_EQ(copied.size(), children.size());
+    for (const Node* c : copied) EXPECT_EQ(std::find(children.begin(), children.end(), c), children.end());
 }
 
 TEST(Tree, KeptStringsAreTerminatedAndFormatted) {
