@@ -68,9 +68,9 @@ template <class Test> bool topicWordPasses(const std::string& word, Test test) {
 // holds. Only such topics that are among the asked ones can change that way, so the
 // refresh looks at an index of exactly those (askedWatch), kept up to date by ASK and by
 // the refresh itself and rebuilt when the asked topics were written whole (a restore).
-// A condition that draws random numbers or calls a proc is evaluated every turn all the
-// same (restlessTopics), so that the generator and whatever the proc does come out as if
-// every condition had been asked.
+// A condition that draws random numbers or calls a proc is evaluated after every turn
+// all the same (restlessTopics), so that the generator and whatever the proc does come
+// out as they would if every condition were looked at.
 
 bool drawsOrCalls(const Expr* root) {
     std::vector<const Expr*> todo{root};
