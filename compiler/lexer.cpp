@@ -69,25 +69,26 @@ std::string characterAt(std::string_view text, size_t i) {
 
 }  // namespace
 
-TokenList lex(std::string_view text, Str path) {
-    size_t nul = text.find('\0');
-    if (nul != std::string_view::npos) text = text.substr(0, nul);
+Lexer::Lexer(std::string_view text, Str path) : text_(text), path_(path) {
+    size_t nul = text_.find('\0');
+    if (nul != std::string_view::npos) text_ = text_.substr(0, nul);
+}
 
-    TokenList toks;
-    // Most tokens take several bytes; reserving up front spares the copies of regrowth.
-    toks.reserve(text.size() / 3 + 16);
-    int line = 1;
-    size_t i = 0;
+Token Lexer::next() {
+    std::string_view text = text_;
     const size_t n = text.size();
-    std::string buf;  // reused for string contents and number texts
+    size_t& i = pos_;
+    int& line = line_;
+    Str path = path_;
+    std::string& buf = buf_;
 
-    auto push = [&](Token::Kind kind, Str s, int at) {
-        Token& t = toks.emplace_back();
+    auto make = [&](Token::Kind kind, Str s, int at) {
+        Token t;
         t.kind = kind;
         t.text = s;
         t.line = at;
         t.file = path;
-        return &t;
+        return t;
     };
 
     while (i < n) {
@@ -140,8 +141,7 @@ TokenList lex(std::string_view text, Str path) {
                 if (buf.size() >= kMaxStringBytes) fatalAt(path, startLine, "string literal too long");
                 buf.push_back(out);
             }
-            push(Token::STRING, keep(buf), startLine);
-            continue;
+            return make(Token::STRING, keep(buf), startLine);
         }
         if (isDigit(u)) {
             size_t start = i;
@@ -164,32 +164,36 @@ TokenList lex(std::string_view text, Str path) {
             // The whole text is converted, however long, so that a long literal keeps
             // its value.
             buf.assign(text.substr(start, i - start));
-            Token* t = push(Token::NUMBER, Str(), line);
-            t->number = std::strtod(buf.c_str(), nullptr);
-            t->isFloat = isFloat;
-            continue;
+            Token t = make(Token::NUMBER, Str(), line);
+            t.number = std::strtod(buf.c_str(), nullptr);
+            t.isFloat = isFloat;
+            return t;
         }
         if (isLetter(u)) {
             size_t start = i;
             while (i < n && (isLetter(static_cast<unsigned char>(text[i])) || isDigit(static_cast<unsigned char>(text[i]))))
                 i++;
-            push(Token::IDENT, keep(text.substr(start, i - start)), line);
-            continue;
+            return make(Token::IDENT, keep(text.substr(start, i - start)), line);
         }
         if (i + 1 < n) {
             if (const char* p = twoCharPunct(c, text[i + 1])) {
-                push(Token::PUNCT, p, line);
                 i += 2;
-                continue;
+                return make(Token::PUNCT, p, line);
             }
         }
         if (const char* p = oneCharPunct(c)) {
-            push(Token::PUNCT, p, line);
             i++;
-            continue;
+            return make(Token::PUNCT, p, line);
         }
         fatalAt(path, line, "unexpected character '" + characterAt(text, i) + "'");
     }
-    push(Token::END, Str(), line);
+    return make(Token::END, Str(), line);
+}
+
+TokenList lex(std::string_view text, Str path) {
+    Lexer lexer(text, path);
+    TokenList toks;
+    do toks.push_back(lexer.next());
+    while (toks.back().kind != Token::END);
     return toks;
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <string>
+
 #include "compiler/tree.h"
 
 struct Token {
@@ -18,8 +20,24 @@ struct Token {
     bool isFloat = false;
 };
 
-using TokenList = std::vector<Token, HugeAllocator<Token>>;
+using TokenList = std::vector<Token>;
 
-// Lex `text` (which ends at its first NUL byte). Strings are kept (tree.h), so tokens
-// stay valid for the whole compile. The list always ends with exactly one END token.
+// Turns the text of one file (which ends at its first NUL byte) into tokens one at a
+// time, as the parser asks for them, so that the tokens of a file are never all held at
+// once. Words and strings are kept (tree.h), so a token's text stays valid for the whole
+// compile. After the END token, next() gives END again.
+class Lexer {
+  public:
+    Lexer(std::string_view text, Str path);
+    Token next();
+
+  private:
+    std::string_view text_;
+    Str path_;
+    size_t pos_ = 0;
+    int line_ = 1;
+    std::string buf_;  // reused for string contents and number texts
+};
+
+// Every token of `text`; the list ends with exactly one END token.
 TokenList lex(std::string_view text, Str path);

@@ -328,8 +328,7 @@ Node* loadTree(Str path) {
     diagFile(path);
     std::string text = readFile(path);
     checkUtf8(text, path);
-    TokenList tokens = lex(text, path);
-    Node* program = parseProgram(tokens);
+    Node* program = parseProgram(text, path);
     scopeFile(program, path);
     return program;
 }

@@ -1,21 +1,16 @@
 // Syntax tree of the compiler: one Node record for declarations, statements and
 // expressions, told apart by kind. Nodes, declaration attributes and strings live in
-// arenas that are released together at the end of a successful compile (zcFreeAll).
+// arenas that are released together at the end of a compile (arena.h).
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
-#include <string_view>
 #include <type_traits>
-#include <vector>
 
-// A string held by the tree. Invariant: data() is either null (absent) or points at
-// NUL-terminated bytes that live until zcFreeAll: a string literal, or a copy made by
-// keep()/keepf(). Never store a view of a temporary std::string.
-using Str = std::string_view;
+#include "compiler/arena.h"
+#include "compiler/text.h"
+#include "compiler/thinlist.h"
 
-enum NodeKind : int {
+enum NodeKind : uint8_t {
     N_PROGRAM, N_TITLE, N_START, N_FLAG, N_ROOM, N_QUESTION, N_ITEM, N_NPC, N_EXIT, N_BLOCK,
     N_PLAYER, N_ON_DEATH, N_ENEMY, N_DESC_WHEN, N_ON_TURN, N_SEED, N_STATUS, N_REPEAT, N_WHILE,
     N_BREAK, N_CONTINUE, N_STAT, N_INCLUDE, N_SCENE, N_INTRO, N_VERB, N_NUMBER, N_STRING,
@@ -37,8 +32,8 @@ enum NodeKind : int {
 };
 
 struct Node;
-using NodeList = std::vector<Node*>;
-using StrList = std::vector<Str>;
+using NodeList = ThinList<Node*>;
+using StrList = ThinList<KeptStr>;
 
 // Attributes of declarations (and of npc topics). Allocated only for the nodes that
 // need them, through Node::D(); expression and statement nodes never carry one.
@@ -61,7 +56,7 @@ struct Decl {
     StrList npcNames;               // room, vehicle: "npc x" placed by name
     NodeList enemies;               // room, vehicle: enemies declared inline
     NodeList vehicles;              // room: vehicles declared inline (parked)
-    Str hullOf;                     // room: the vehicle whose hull it is (set when hoisted)
+    KeptStr hullOf;                 // room: the vehicle whose hull it is (set when hoisted)
 
     // Event blocks (N_BLOCK nodes; null when not written).
     Node* onEnter = nullptr;
@@ -134,8 +129,8 @@ struct Decl {
     NodeList disembarkWords;        // "disembark:" words (expressions)
     NodeList steerWords;            // "steer:" words (expressions)
     NodeList rooms;                 // hull rooms (N_ROOM), until hoisted
-    Str entry;                      // "entry:" room
-    Str parkedIn;                   // the room that declared it inline (set when placed)
+    KeptStr entry;                  // "entry:" room
+    KeptStr parkedIn;               // the room that declared it inline (set when placed)
 
     // Player block.
     double hpNum = 0, maxhpNum = 0, attackNum = 0, defenseNum = 0, scoreNum = 0, maxscoreNum = 0;
@@ -155,55 +150,130 @@ struct Decl {
     StrList paramRecords;
 };
 
-struct Node {
-    NodeKind kind = N_PROGRAM;
-    int line = 0;                   // 0: made without a position
-    Str file;                       // display path; absent when made without a position
-    Str name;
-    Str text;
-    double number = 0;
-    bool isFloat = false;
-    bool truth = false;
-    bool isLocal = false;
-    bool shaped = false;
-    bool twoD = false;
-    bool grows = false;
-    bool resolved = false;          // field read rewritten by the checker (no subscript rule)
-    bool deep = false;              // set with more subscripts than the flag has dimensions
-    bool folded = false;            // length and columns folded into len/cols
-    Str op;                         // N_BINOP operator text
-    Node* a = nullptr;
-    Node* b = nullptr;
-    Node* c = nullptr;
+// The fields that most nodes never use (place references, name expressions, lengths,
+// declaration attributes), in a record of their own made when one of them is first set.
+struct NodeExt {
     Node* d = nullptr;
-    NodeList items;
-    Str place;
     Node* dynPlace = nullptr;
     Node* placeIndex = nullptr;
     Node* dynName = nullptr;
-    Str where;                      // "room", "inventory", "vehicle" or "at"
-    Str ofRecord;
     Node* length = nullptr;
     Node* columns = nullptr;
+    KeptStr place;
+    KeptStr where;                  // "room", "inventory", "vehicle" or "at"
+    KeptStr ofRecord;
     long long len = 0;              // folded length (slots / rows / series members)
     long long cols = 0;             // folded column count
     Decl* decl = nullptr;
+};
 
+// One field of a node's NodeExt, read through a node as if it were the node's own: a
+// read of a node without the record gives the empty value, and only a write of a value
+// that is not empty makes the record.
+template <class T, T NodeExt::*M> class ExtSlot {
+  public:
+    explicit ExtSlot(Node* n) : n_(n) {}
+    ExtSlot(const ExtSlot&) = default;
+    operator T() const;
+    T value() const { return *this; }
+    ExtSlot& operator=(const T& v);
+    ExtSlot& operator=(const ExtSlot& o) { return *this = static_cast<T>(o); }
+    // Pointer fields.
+    T operator->() const { return static_cast<T>(*this); }
+    // Text fields.
+    auto data() const { return static_cast<T>(*this).data(); }
+    bool empty() const { return static_cast<T>(*this).empty(); }
+    size_t size() const { return static_cast<T>(*this).size(); }
+    operator Str() const
+        requires std::is_same_v<T, KeptStr>
+    {
+        return static_cast<T>(*this);
+    }
+    friend bool operator==(const ExtSlot& a, const char* b)
+        requires std::is_same_v<T, KeptStr>
+    {
+        return static_cast<T>(a) == b;
+    }
+    friend bool operator==(const ExtSlot& a, Str b)
+        requires std::is_same_v<T, KeptStr>
+    {
+        return static_cast<T>(a) == b;
+    }
+
+  private:
+    Node* n_;
+};
+
+struct Node {
+    NodeKind kind = N_PROGRAM;
+    uint8_t depth = 0;              // the parser's measure of an expression's depth (0: not yet)
+    bool isFloat : 1 = false;
+    bool truth : 1 = false;
+    bool isLocal : 1 = false;
+    bool shaped : 1 = false;
+    bool twoD : 1 = false;
+    bool grows : 1 = false;
+    bool resolved : 1 = false;      // field read rewritten by the checker (no subscript rule)
+    bool deep : 1 = false;          // set with more subscripts than the flag has dimensions
+    bool folded : 1 = false;        // length and columns folded into len/cols
+    int line = 0;                   // 0: made without a position
+    KeptStr file;                   // display path; absent when made without a position
+    KeptStr name;
+    KeptStr text;
+    KeptStr op;                     // N_BINOP operator text
+    double number = 0;
+    Node* a = nullptr;
+    Node* b = nullptr;
+    Node* c = nullptr;
+    NodeList items;
+    NodeExt* ext = nullptr;
+
+    // The rarer fields (NodeExt), read and written through the node.
+#define QUELTA_EXT_FIELD(T, f)                                             \
+    ExtSlot<T, &NodeExt::f> f() { return ExtSlot<T, &NodeExt::f>(this); } \
+    std::type_identity_t<T> f() const { return ext ? ext->f : std::type_identity_t<T>{}; }
+    QUELTA_EXT_FIELD(Node*, d)
+    QUELTA_EXT_FIELD(Node*, dynPlace)
+    QUELTA_EXT_FIELD(Node*, placeIndex)
+    QUELTA_EXT_FIELD(Node*, dynName)
+    QUELTA_EXT_FIELD(Node*, length)
+    QUELTA_EXT_FIELD(Node*, columns)
+    QUELTA_EXT_FIELD(KeptStr, place)
+    QUELTA_EXT_FIELD(KeptStr, where)
+    QUELTA_EXT_FIELD(KeptStr, ofRecord)
+    QUELTA_EXT_FIELD(long long, len)
+    QUELTA_EXT_FIELD(long long, cols)
+#undef QUELTA_EXT_FIELD
+    Decl* decl() const { return ext ? ext->decl : nullptr; }
+
+    // The record of the rarer fields, made on first use.
+    NodeExt& x();
     // The declaration attributes, made on first use.
     Decl& D();
 };
+
+template <class T, T NodeExt::*M> ExtSlot<T, M>::operator T() const { return n_->ext ? n_->ext->*M : T{}; }
+
+template <class T, T NodeExt::*M> ExtSlot<T, M>& ExtSlot<T, M>::operator=(const T& v) {
+    if (n_->ext || !(v == T{})) n_->x().*M = v;
+    return *this;
+}
 
 // The children of a node, for every walker of the tree (cloning, measuring, scanning):
 // the operand slots, the name and place expressions, the lengths, the items, and every
 // node and node list among the declaration attributes. f(Node*& slot) is called for each
 // slot that can hold a child, present or not, so that a walker may replace it.
 template <class F> void forEachChildSlot(Node* n, F&& f) {
-    for (Node** slot : {&n->a, &n->b, &n->c, &n->d, &n->dynName, &n->dynPlace, &n->placeIndex, &n->length,
-                        &n->columns})
-        f(*slot);
+    for (Node** slot : {&n->a, &n->b, &n->c}) f(*slot);
+    if (!n->ext) {
+        for (Node*& item : n->items) f(item);
+        return;
+    }
+    NodeExt& x = *n->ext;
+    for (Node** slot : {&x.d, &x.dynName, &x.dynPlace, &x.placeIndex, &x.length, &x.columns}) f(*slot);
     for (Node*& item : n->items) f(item);
-    if (!n->decl) return;
-    Decl& d = *n->decl;
+    if (!x.decl) return;
+    Decl& d = *x.decl;
     for (Node** slot :
          {&d.title, &d.description, &d.examine, &d.seesOutIf, &d.reachesOutIf, &d.reachesOutElse, &d.darkIf,
           &d.onEnter, &d.onExit, &d.onTurn, &d.onAnswer, &d.onArrive, &d.onTake, &d.onDrop, &d.onUse, &d.onOpen,
@@ -233,75 +303,3 @@ Node* node_new(NodeKind kind);
 Node* node_clone(const Node* node);
 Node* cloneWalk(const Node* node, bool inSeries, double index);
 
-// Keep a string for the life of the tree; the result is NUL-terminated.
-Str keep(std::string_view s);
-// printf-style, kept.
-Str keepf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-
-// Release every node, attribute record and kept string.
-void zcFreeAll();
-
-// Large blocks for arenas, rounded up to whole 2 MiB pages that may be huge pages.
-size_t hugeRound(size_t bytes);
-void* hugeAlloc(size_t bytes);
-void hugeFree(void* p, size_t bytes);
-
-// An allocator for big arrays (token lists): blocks of 2 MiB and more come from
-// hugeAlloc, smaller ones from the heap.
-template <class T> struct HugeAllocator {
-    using value_type = T;
-    HugeAllocator() = default;
-    template <class U> HugeAllocator(const HugeAllocator<U>&) {}
-    T* allocate(size_t n) {
-        size_t bytes = n * sizeof(T);
-        if (bytes >= (size_t(2) << 20)) return static_cast<T*>(hugeAlloc(bytes));
-        return static_cast<T*>(::operator new(bytes));
-    }
-    void deallocate(T* p, size_t n) {
-        size_t bytes = n * sizeof(T);
-        if (bytes >= (size_t(2) << 20))
-            hugeFree(p, bytes);
-        else
-            ::operator delete(p);
-    }
-    template <class U> bool operator==(const HugeAllocator<U>&) const { return true; }
-};
-
-// Safe C string of a Str for printf-style formatting ("" when absent).
-inline const char* cstr(Str s) { return s.data() ? s.data() : ""; }
-
-// printf-style formatting into a std::string. Arguments may be std::string,
-// std::string_view (formatted through %s) or anything printf takes.
-namespace strf_detail {
-template <class T> auto conv(const T& v) {
-    if constexpr (std::is_convertible_v<const T&, std::string_view> && !std::is_same_v<T, const char*> &&
-                  !std::is_array_v<T> && !std::is_same_v<T, char*>)
-        return std::string(std::string_view(v));
-    else
-        return v;
-}
-template <class T> auto pass(const T& v) {
-    if constexpr (std::is_same_v<T, std::string>)
-        return v.c_str();
-    else if constexpr (std::is_array_v<T>)
-        return static_cast<const char*>(v);
-    else
-        return v;
-}
-template <class... A> std::string format2(const char* fmt, const A&... a) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
-    int n = std::snprintf(nullptr, 0, fmt, pass(a)...);
-    if (n <= 0) return std::string();
-    std::string out(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(out.data(), out.size(), fmt, pass(a)...);
-#pragma GCC diagnostic pop
-    out.resize(static_cast<size_t>(n));
-    return out;
-}
-}  // namespace strf_detail
-
-template <class... A> std::string strf(const char* fmt, const A&... a) {
-    return strf_detail::format2(fmt, strf_detail::conv(a)...);
-}

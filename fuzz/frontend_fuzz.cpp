@@ -52,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         diagFile(path);
         checkUtf8(text, path);
-        TokenList tokens = lex(text, path);
-        Node* program = parseProgram(tokens);
+        Node* program = parseProgram(text, path);
         scopeFile(program, path);
         if (wholeCompile()) {
             // Includes are not followed: the program is this one file.

@@ -34,6 +34,8 @@ const char* kGames[] = {
     "tests/golden/world/death/game.quelta",
     "tests/golden/world/look/game.quelta",
     "tests/golden/world/start/game.quelta",
+    "tests/golden/world/look/hull.quelta",
+    "tests/golden/world/death/pit.quelta",
 };
 
 std::string readFile(const std::string& path) {

@@ -22,7 +22,7 @@ constexpr size_t kLargestListCap = 159;
 const Decl kNoDecl{};
 
 // Reads a node's declaration attributes without creating them.
-const Decl& dd(const Node* n) { return n && n->decl ? *n->decl : kNoDecl; }
+const Decl& dd(const Node* n) { return n && n->decl() ? *n->decl() : kNoDecl; }
 
 bool has(Str s) { return !s.empty(); }
 
@@ -111,7 +111,7 @@ struct Checker {
     // A vehicle as the author wrote it: a series member shows its series' name.
     Str shownVehicle(Str name) const {
         Node* s = seriesOfMember(name, nullptr);
-        return s ? s->name : name;
+        return s ? Str(s->name) : name;
     }
     Str shown(const Node* v) const { return shownVehicle(v->name); }
 
@@ -230,11 +230,11 @@ void Checker::slotLimit() {
         if (d->shaped && d->grows) continue;
         long long slots = 1;
         if (d->shaped) {
-            slots = std::max(d->len, 0LL);
-            if (d->twoD) slots = satMul(slots, std::max(d->cols, 0LL));
+            slots = std::max<long long>(d->len(), 0);
+            if (d->twoD) slots = satMul(slots, std::max<long long>(d->cols(), 0));
         }
-        if (has(d->ofRecord))
-            if (Node* rec = lookup(records, d->ofRecord))
+        if (has(d->ofRecord()))
+            if (Node* rec = lookup(records, d->ofRecord()))
                 slots = satMul(slots, static_cast<long long>(rec->items.size()));
         total = satAdd(total, slots);
         auto at = std::find_if(top.begin(), top.end(), [&](const Big& b) { return slots > b.slots; });
@@ -323,7 +323,7 @@ void Checker::vehicleRules() {
         if (v->kind != N_VEHICLE) continue;
         if (v->shaped) {
             // The series itself is no vehicle of the game; its members are checked instead.
-            if (v->len < 1) err(v, "vehicle \"%s\" has no members — a series needs at least one", v->name);
+            if (v->len() < 1) err(v, "vehicle \"%s\" has no members — a series needs at least one", v->name);
             continue;
         }
         if (laterClone(v)) continue;
@@ -536,16 +536,16 @@ void Checker::seriesAndFlags() {
         case N_ENEMY:
         case N_NPC:
             if (!d->shaped) break;
-            if (d->len < 1)
+            if (d->len() < 1)
                 err(d, "series \"%s\" needs at least one %s", d->name, d->kind == N_ENEMY ? "creature" : "person");
-            else if (d->len > kSeriesLimit)
-                err(d, "series \"%s\" asks for %lld; the limit is 100", d->name, d->len);
+            else if (d->len() > kSeriesLimit)
+                err(d, "series \"%s\" asks for %lld; the limit is 100", d->name, d->len());
             break;
         case N_FLAG:
             if (d->shaped && !d->grows) {
-                if (d->twoD && (d->len < 1 || d->cols < 1))
+                if (d->twoD && (d->len() < 1 || d->cols() < 1))
                     err(d, "flag \"%s\" needs at least one row and one column", d->name);
-                else if (!d->twoD && d->len < 1)
+                else if (!d->twoD && d->len() < 1)
                     err(d, "flag \"%s\" needs at least one slot", d->name);
             }
             if (isReservedFlagName(d->name))
@@ -558,10 +558,10 @@ void Checker::seriesAndFlags() {
 
 // ---- Rooms and exits ----
 
-bool plainTarget(const Node* exit) { return has(exit->place) && !exit->dynPlace && !exit->placeIndex && !exit->d; }
+bool plainTarget(const Node* exit) { return has(exit->place()) && !exit->dynPlace() && !exit->placeIndex() && !exit->d(); }
 
 void Checker::roomRules() {
-    Str startName = start ? start->name : Str();
+    Str startName = start ? Str(start->name) : Str();
     for (Node* r : decls) {
         if (!r || r->kind != N_ROOM) continue;
         const Decl& a = dd(r);
@@ -583,13 +583,13 @@ void Checker::roomRules() {
                         warn(e, "room \"%s\" has a way out called \"%s\", and \"%s\" is one of the engine's own commands — the word runs the command, so the way out is listed and cannot be walked by name; \"go %s\" still walks it, and a verb of your own called \"%s\" would take the word back",
                              shownName, way, way, way, way);
                 }
-                if (plainTarget(e) && !place(e->place)) {
+                if (plainTarget(e) && !place(e->place())) {
                     // A room and a vehicle may share a name; the exit then leads to the room.
-                    if (lookup(vehicles, e->place))
+                    if (lookup(vehicles, e->place()))
                         err(e, "room \"%s\" has an exit to \"%s\", which is a vehicle — a vehicle is a thing standing in a room rather than a place to go to, so write `board %s` instead",
-                            shownName, e->place, e->place);
+                            shownName, e->place(), e->place());
                     else
-                        err(e, "room \"%s\" has an exit to undeclared room \"%s\"", shownName, e->place);
+                        err(e, "room \"%s\" has an exit to undeclared room \"%s\"", shownName, e->place());
                 }
             }
             NameSet listed(&pool);
@@ -611,15 +611,15 @@ void Checker::roomRules() {
         if (clone) continue;
         for (Node* e : r->items) {
             if (!e || e->kind != N_EXIT || !plainTarget(e)) continue;
-            Node* to = place(e->place);
+            Node* to = place(e->place());
             if (!to) continue;
             Str toHull = dd(to).hullOf;
             if (has(hull) && toHull != hull)
                 err(e, "room \"%s\" is inside vehicle \"%s\" and \"%s\" is not, so no way out leads from one to the other — the way off a hull is DISEMBARK",
-                    shownName, shownVehicle(hull), e->place);
+                    shownName, shownVehicle(hull), e->place());
             else if (!has(hull) && has(toHull))
                 err(e, "\"%s\" is inside vehicle \"%s\", so no way out of \"%s\" leads to it — the way aboard a hull is BOARD",
-                    e->place, shownVehicle(toHull), shownName);
+                    e->place(), shownVehicle(toHull), shownName);
         }
     }
 }
@@ -634,7 +634,7 @@ void Checker::peoplePlaced() {
             if (Node* series = lookup(npcSeries, n)) {
                 if (!clone)
                     err(holder, "\"%s\" is a series of %lld, so it is placed one member at a time with `spawn %s[i] in <room>`",
-                        n, series->len, n);
+                        n, series->len(), n);
                 continue;
             }
             if (!peopleAnywhere.count(n)) {

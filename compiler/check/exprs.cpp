@@ -30,7 +30,7 @@ void becomeNumber(Node* node, double value) {
     node->name = Str();
     node->text = Str();
     node->a = node->b = node->c = nullptr;
-    node->dynName = nullptr;
+    node->dynName() = nullptr;
     node->items.clear();
 }
 
@@ -46,7 +46,7 @@ void checkMeans(CheckCtx& ctx, Node* node) {
     int enemyKind = other ? N_OTHER_IS_ENEMY : N_NOUN_IS_ENEMY;
     int kind = -1;
     Str x = node->name;
-    if (node->dynName) {
+    if (node->dynName()) {
         if (x == "item")
             kind = itemKind;
         else if (x == "npc")
@@ -77,7 +77,7 @@ void checkMeans(CheckCtx& ctx, Node* node) {
 }
 
 void checkRoomof(CheckCtx& ctx, Node* node) {
-    if (node->dynName) return;
+    if (node->dynName()) return;
     Str x = node->name;
     if (node->b) {
         checkSeriesIndex(ctx, node);
@@ -175,7 +175,7 @@ void checkSubscript(CheckCtx& ctx, Node* node) {
 
 void checkIndexExpr(CheckCtx& ctx, Node* node) {
     Node* e = node->a;
-    if (e && e->kind == N_SUBSCRIPT && !e->b && !e->dynName) {
+    if (e && e->kind == N_SUBSCRIPT && !e->b && !e->dynName()) {
         const FlagInfo* f = ctx.flagOf(e->name);
         if (f && f->isTable()) {
             Node* j = node->b;
@@ -216,7 +216,7 @@ void checkRowsCols(CheckCtx& ctx, Node* node) {
 
 void checkText1(CheckCtx& ctx, Node* node) {
     Node* e = node->a;
-    if (node->number == 0 && e && e->kind == N_NAME && !e->dynName) {
+    if (node->number == 0 && e && e->kind == N_NAME && !e->dynName()) {
         Str x = e->name;
         const FlagInfo* f = ctx.flagOf(x);
         bool counted = ctx.seriesOf(x) || (f && f->hasSlots());
@@ -247,7 +247,7 @@ void checkMemberHere(CheckCtx& ctx, Node* node) {
     semErr(node, "\"%s\" is not a series, so it has no member here", x);
 }
 
-bool isPlainName(const Node* n, Str name) { return n && n->kind == N_NAME && !n->dynName && n->name == name; }
+bool isPlainName(const Node* n, Str name) { return n && n->kind == N_NAME && !n->dynName() && n->name == name; }
 
 void checkBinop(CheckCtx& ctx, Node* node) {
     Str op = node->op;
@@ -311,9 +311,9 @@ void checkKind(CheckCtx& ctx, Node* node) {
     case N_NPCHERE: checkThingRef(ctx, node, N_NPC); break;
     case N_NPCIN:
         checkThingRef(ctx, node, N_NPC);
-        checkRoomRef(ctx, node, node->place);
+        checkRoomRef(ctx, node, node->place());
         break;
-    case N_ROOMTITLE: checkPlaceRef(ctx, node, node->place); break;
+    case N_ROOMTITLE: checkPlaceRef(ctx, node, node->place()); break;
     case N_EXITCOUNT:
     case N_EXITNAME:
     case N_EXITTO:
@@ -321,14 +321,14 @@ void checkKind(CheckCtx& ctx, Node* node) {
     case N_REGIONOF:
     case N_ITEMCOUNT:
     case N_ITEMNAME:
-        checkRoomRef(ctx, node, node->place);
+        checkRoomRef(ctx, node, node->place());
         chk(ctx, node->a);
         break;
     case N_NPCCOUNT:
     case N_NPCNAME:
     case N_ENEMYCOUNT:
     case N_ENEMYNAME:
-        checkCastPlace(ctx, node, node->place, false);
+        checkCastPlace(ctx, node, node->place(), false);
         chk(ctx, node->a);
         break;
     case N_ONEOF:
@@ -366,7 +366,7 @@ void checkKind(CheckCtx& ctx, Node* node) {
 
 void checkExpr(CheckCtx& ctx, Node* node) {
     if (!node) return;
-    if (node->dynName) checkExpr(ctx, node->dynName);
+    if (node->dynName()) checkExpr(ctx, node->dynName());
     checkKind(ctx, node);
 }
 
@@ -376,7 +376,7 @@ void needProc(CheckCtx& ctx, Node* call) {
     if (!proc) {
         undeclaredErr(call, "proc", f);
     } else {
-        size_t want = proc->decl ? proc->decl->params.size() : 0;
+        size_t want = proc->decl() ? proc->decl()->params.size() : 0;
         size_t got = call->items.size();
         if (want != got)
             semErr(call, "\"%s\" takes %d argument%s, but %d %s given", f, static_cast<int>(want), want == 1 ? "" : "s",
@@ -437,7 +437,7 @@ bool propOfKind(CheckCtx&, Node* node, bool isItem) {
 bool checkProp(CheckCtx& ctx, Node* node, bool writing) {
     Str x = node->name;
     Str f = node->text;
-    if (node->dynName) return propOfKind(ctx, node, x == "item");  // item(e).f or enemy(e).f; e is checked already
+    if (node->dynName()) return propOfKind(ctx, node, x == "item");  // item(e).f or enemy(e).f; e is checked already
     if (Node* en = ctx.find(N_ENUM, x)) {
         chk(ctx, node->b);
         if (writing) {
@@ -620,13 +620,13 @@ bool resolveField(CheckCtx& ctx, Node* node, Str field, Node* value) {
 }
 
 void checkPlaceRef(CheckCtx& ctx, Node* node, Str place, bool checkDyn) {
-    if (node->dynPlace) {
-        if (checkDyn) checkExpr(ctx, node->dynPlace);
-    } else if (node->placeIndex) {
+    if (node->dynPlace()) {
+        if (checkDyn) checkExpr(ctx, node->dynPlace());
+    } else if (node->placeIndex()) {
         checkGroupIndex(ctx, node, place);
     }
-    if (node->placeIndex) checkExpr(ctx, node->placeIndex);
-    if (node->dynPlace || node->placeIndex) return;
+    if (node->placeIndex()) checkExpr(ctx, node->placeIndex());
+    if (node->dynPlace() || node->placeIndex()) return;
     if (ctx.find(N_ROOM, place) || ctx.find(N_QUESTION, place)) return;
     if (ctx.find(N_VEHICLE, place)) {
         semErr(node, "\"%s\" is a vehicle, and a vehicle is a thing in a room rather than a place to be sent to — `board %s` puts the player inside it",
@@ -637,8 +637,8 @@ void checkPlaceRef(CheckCtx& ctx, Node* node, Str place, bool checkDyn) {
 }
 
 void checkRoomRef(CheckCtx& ctx, Node* node, Str place, bool checkDyn) {
-    if (node->dynPlace) {
-        if (checkDyn) checkExpr(ctx, node->dynPlace);
+    if (node->dynPlace()) {
+        if (checkDyn) checkExpr(ctx, node->dynPlace());
         return;
     }
     if (ctx.find(N_QUESTION, place)) {
@@ -655,8 +655,8 @@ void checkRoomRef(CheckCtx& ctx, Node* node, Str place, bool checkDyn) {
 }
 
 void checkCastPlace(CheckCtx& ctx, Node* node, Str place, bool forPeople, bool checkDyn) {
-    if (node->dynPlace) {
-        if (checkDyn) checkExpr(ctx, node->dynPlace);
+    if (node->dynPlace()) {
+        if (checkDyn) checkExpr(ctx, node->dynPlace());
         return;
     }
     if (ctx.find(N_QUESTION, place)) {
@@ -667,8 +667,8 @@ void checkCastPlace(CheckCtx& ctx, Node* node, Str place, bool forPeople, bool c
     if (Node* v = ctx.find(N_VEHICLE, place)) {
         if (v->shaped) {
             semErr(node, "\"%s\" is a series of %d, and a place has to be one of them — put them in the room and drive it, or name the hull that is standing there",
-                   place, static_cast<int>(v->len));
-        } else if (forPeople && v->decl && (!v->decl->entry.empty() || !v->decl->rooms.empty())) {
+                   place, static_cast<int>(v->len()));
+        } else if (forPeople && v->decl() && (!v->decl()->entry.empty() || !v->decl()->rooms.empty())) {
             semErr(node, "vehicle \"%s\" declares rooms of its own, so somebody \"in the ship\" is in no particular part of her — name one of her rooms",
                    place);
         }

@@ -11,11 +11,11 @@
 // position, records an error without a position.
 template <class... A> void semErr(const Node* node, const char* fmt, const A&... a) {
     bool positioned = node && node->line > 0;
-    diagRecord(positioned ? node->file : Str(), positioned ? node->line : 0, false, strf(fmt, a...));
+    diagRecord(positioned ? Str(node->file) : Str(), positioned ? node->line : 0, false, strf(fmt, a...));
 }
 template <class... A> void semWarn(const Node* node, const char* fmt, const A&... a) {
     bool positioned = node && node->line > 0;
-    diagRecord(positioned ? node->file : Str(), positioned ? node->line : 0, true, strf(fmt, a...));
+    diagRecord(positioned ? Str(node->file) : Str(), positioned ? node->line : 0, true, strf(fmt, a...));
 }
 
 // The declaration rules and the values they fill in; validate runs them first.

@@ -60,11 +60,11 @@ Node* recordOfName(const CheckCtx& ctx, Str name) {
     }
     int p = ctx.paramOf(name);
     if (p >= 0) {
-        Str rec = p < static_cast<int>(ctx.paramTypes.size()) ? ctx.paramTypes[p] : Str();
+        Str rec = p < static_cast<int>(ctx.paramTypes.size()) ? Str(ctx.paramTypes[p]) : Str();
         return rec.empty() ? nullptr : ctx.find(N_RECORD, rec);
     }
     if (const FlagInfo* f = ctx.flagOf(name))
-        if (!f->decl->ofRecord.empty()) return ctx.find(N_RECORD, f->decl->ofRecord);
+        if (!f->decl->ofRecord().empty()) return ctx.find(N_RECORD, f->decl->ofRecord());
     return nullptr;
 }
 
@@ -191,7 +191,7 @@ void checkThingRef(CheckCtx& ctx, Node* node, int kind) {
         else
             checkNpcIndex(ctx, node);
         checkExpr(ctx, node->b);
-    } else if (!node->dynName) {
+    } else if (!node->dynName()) {
         if (kind == N_ITEM)
             needItem(ctx, node);
         else if (kind == N_ENEMY)
@@ -202,7 +202,7 @@ void checkThingRef(CheckCtx& ctx, Node* node, int kind) {
 }
 
 void checkEquippable(CheckCtx& ctx, const Node* node) {
-    if (node->b || node->dynName) return;
+    if (node->b || node->dynName()) return;
     if (Node* it = ctx.find(N_ITEM, node->name))
         if (!it->D().weapon && !it->D().armor)
             semErr(node, "item \"%s\" is neither a weapon nor armor, so it can never be equipped", node->name);
@@ -309,7 +309,7 @@ void needFlag(CheckCtx& ctx, Node* node) {
         return;
     }
     if (Node* en = ctx.find(N_ENUM, x)) {
-        Str first = !en->items.empty() && en->items[0] && !en->items[0]->name.empty() ? en->items[0]->name : Str("name");
+        Str first = !en->items.empty() && en->items[0] && !en->items[0]->name.empty() ? Str(en->items[0]->name) : Str("name");
         semErr(node, "\"%s\" is a set of names, not a value — write one of them, as \"%s.%s\"", x, x, first);
         return;
     }
@@ -338,7 +338,7 @@ int hullRoomErr(CheckCtx& ctx, Node* node, Str name) {
     std::string shown = member ? strf("%s[%lld]", v, k) : v;
     Node* veh = ctx.find(N_VEHICLE, keep(v));
     if (veh) {
-        long long n = veh->len;
+        long long n = veh->len();
         if (member && !veh->shaped)
             semErr(node, "\"%s\" is one vehicle rather than a series, so her rooms take no number — \"%s.%s\"", shown, v, room);
         else if (member && k >= n)
@@ -373,11 +373,11 @@ FlagInfo flagInfo(Node* f) {
         fi.shape = f->twoD ? FS_GROW_TABLE : FS_GROW_ROW;
     } else if (f->twoD) {
         fi.shape = FS_TABLE;
-        fi.len1 = f->len;
-        fi.len2 = f->cols;
+        fi.len1 = f->len();
+        fi.len2 = f->cols();
     } else {
         fi.shape = FS_ROW;
-        fi.len1 = f->len;
+        fi.len1 = f->len();
     }
     return fi;
 }
@@ -429,7 +429,7 @@ void buildContext(CheckCtx& ctx) {
     // declared after it.
     for (Node* d : *ctx.decls) {
         if (!d) continue;
-        if (d->kind >= 0 && d->kind < N_KIND_COUNT) ctx.top[d->kind].emplace(d->name, d);
+        if (d->kind < N_KIND_COUNT) ctx.top[d->kind].emplace(d->name, d);
         switch (d->kind) {
         case N_FLAG:
             ctx.flagIndex.emplace(d->name, static_cast<int>(ctx.flags.size()));
@@ -437,9 +437,9 @@ void buildContext(CheckCtx& ctx) {
             break;
         case N_ROOM:
         case N_VEHICLE:
-            if (d->decl) {
-                addNames(ctx.enemyNames, d->decl->enemies);
-                addNames(ctx.npcNames, d->decl->npcs);
+            if (d->decl()) {
+                addNames(ctx.enemyNames, d->decl()->enemies);
+                addNames(ctx.npcNames, d->decl()->npcs);
             }
             break;
         case N_NPC:
@@ -459,7 +459,7 @@ void buildContext(CheckCtx& ctx) {
     for (Node* d : *ctx.decls) {
         if (!d) continue;
         if ((d->kind == N_NPC || d->kind == N_ENEMY || d->kind == N_VEHICLE) && d->shaped)
-            pushSeries(ctx, d->name, d->len, d->kind);
+            pushSeries(ctx, d->name, d->len(), d->kind);
         else if (d->kind == N_GROUP)
             checkGroup(ctx, d);
     }
@@ -526,14 +526,14 @@ void checkRoom(CheckCtx& ctx, Node* r) {
     for (Node* x : r->items) {
         if (!x || x->kind != N_EXIT) continue;
         chk(ctx, x->a);
-        chk(ctx, x->dynPlace);
-        if (x->placeIndex) {
-            if (!x->dynPlace) checkGroupIndex(ctx, x, x->place);
-            chk(ctx, x->placeIndex);
+        chk(ctx, x->dynPlace());
+        if (x->placeIndex()) {
+            if (!x->dynPlace()) checkGroupIndex(ctx, x, x->place());
+            chk(ctx, x->placeIndex());
         }
         chk(ctx, x->c);
         checkBlock(ctx, x->b);
-        checkBlock(ctx, x->d);
+        checkBlock(ctx, x->d());
     }
     checkCast(ctx, d);
     checkBlock(ctx, d.onEnter);

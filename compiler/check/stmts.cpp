@@ -40,7 +40,7 @@ const char* readOnlyMessage(Str x) {
 }
 
 bool refuseReadOnly(const Node* st) {
-    if (st->dynName) return false;
+    if (st->dynName()) return false;
     const char* msg = readOnlyMessage(st->name);
     if (!msg) return false;
     semErr(st, msg, st->name);
@@ -86,12 +86,12 @@ void checkSetField(CheckCtx& ctx, Node* st) {
         chk(ctx, st->a);
         return;
     }
-    if (!st->dynName && resolveField(ctx, st, st->text, st->a)) return;
+    if (!st->dynName() && resolveField(ctx, st, st->text, st->a)) return;
     bool number = checkProp(ctx, st, true);
     if (!st->items.empty()) {
         // Only a record field holds a list; the numbers of things hold one number.
         if (number)
-            semErr(st, "\"%s%s.%s\" is a number, so \"[...]\" names nothing in it", st->dynName ? Str("") : st->name,
+            semErr(st, "\"%s%s.%s\" is a number, so \"[...]\" names nothing in it", st->dynName() ? Str("") : Str(st->name),
                    st->b ? "[...]" : "", st->text);
         for (size_t i = 0; i < st->items.size(); i++) chk(ctx, st->items[i]);
     }
@@ -107,13 +107,13 @@ void checkLet(CheckCtx& ctx, Node* st) {
     int l = ctx.localOf(x);
     if (l >= ctx.scopeStart) semErr(st, "\"%s\" is already a local here", x);
 
-    Str of = st->ofRecord;
+    Str of = st->ofRecord();
     Node* R = of.empty() ? nullptr : ctx.find(N_RECORD, of);
     if (!of.empty() && !st->a && R) st->a = recordFresh(R);
     Node* v = st->a;
     Node* found = nullptr;
     if (v) {
-        if (v->kind == N_NAME && !v->dynName)
+        if (v->kind == N_NAME && !v->dynName())
             found = recordOfName(ctx, v->name);
         else if (v->kind == N_CALL && v->items.empty())
             found = ctx.find(N_RECORD, v->name);
@@ -122,7 +122,7 @@ void checkLet(CheckCtx& ctx, Node* st) {
     }
     Str holds;
     if (of.empty()) {
-        holds = found ? found->name : Str();
+        holds = found ? Str(found->name) : Str();
     } else {
         if (!R) {
             semErr(st, "\"%s\" is not a record, so \"%s\" has no fields to hold", of, x);
@@ -132,13 +132,13 @@ void checkLet(CheckCtx& ctx, Node* st) {
             const char* what = v->kind == N_NUMBER ? "a number" : v->kind == N_STRING ? "text" : "true or false";
             semErr(st, "that is %s, so it cannot be held as \"%s of %s\" — only something declared \"of %s\" has those fields",
                    what, x, R->name, R->name);
-        } else if (v && v->kind == N_NAME && !v->dynName && !ctx.isLocalOrParam(v->name)) {
+        } else if (v && v->kind == N_NAME && !v->dynName() && !ctx.isLocalOrParam(v->name)) {
             const FlagInfo* f = ctx.flagOf(v->name);
-            if (f && f->decl->ofRecord.empty())
+            if (f && f->decl->ofRecord().empty())
                 semErr(st, "\"%s\" is %s, so it cannot be held as \"%s of %s\" — only something declared \"of %s\" has those fields",
                        v->name, "a flag with no fields", x, R->name, R->name);
         }
-        holds = R ? R->name : Str();
+        holds = R ? Str(R->name) : Str();
     }
     chk(ctx, st->a);
     ctx.pushLocal(x, holds);
@@ -194,11 +194,11 @@ const FlagInfo* sortOperand(CheckCtx& ctx, Node* st, Str x) {
 
 void checkSort(CheckCtx& ctx, Node* st) {
     const FlagInfo* fx = sortOperand(ctx, st, st->name);
-    if (st->place.empty()) return;
-    const FlagInfo* fy = sortOperand(ctx, st, st->place);
+    if (st->place().empty()) return;
+    const FlagInfo* fy = sortOperand(ctx, st, st->place());
     if (fx && fy && fx->shape == FS_ROW && fy->shape == FS_ROW && fy->len1 < fx->len1)
         semErr(st, "\"%s\" has %d slots and \"%s\" has %d — sorting by a shorter flag would read past the end of it", st->name,
-               static_cast<int>(fx->len1), st->place, static_cast<int>(fy->len1));
+               static_cast<int>(fx->len1), st->place(), static_cast<int>(fy->len1));
 }
 
 void checkShowHide(CheckCtx& ctx, Node* st) {
@@ -219,14 +219,14 @@ bool knownWhere(Str w) { return w == "room" || w == "inventory" || w == "vehicle
 // cast may stand, things where a thing may lie.
 void kindArgPlace(CheckCtx& ctx, Node* st) {
     if (st->name == "npc" || st->name == "enemy")
-        checkCastPlace(ctx, st, st->place, true, false);
+        checkCastPlace(ctx, st, st->place(), true, false);
     else
-        checkRoomRef(ctx, st, st->place, false);
+        checkRoomRef(ctx, st, st->place(), false);
 }
 
 void checkSpawnRemove(CheckCtx& ctx, Node* st) {
     Str x = st->name;
-    Str where = st->where;
+    Str where = st->where();
     bool named = where == "at";
     if (st->b) {
         checkSeriesIndex(ctx, st);
@@ -235,24 +235,24 @@ void checkSpawnRemove(CheckCtx& ctx, Node* st) {
         int k = s ? s->kind : -1;
         if (named) {
             if (k == N_ITEM)
-                checkRoomRef(ctx, st, st->place, false);
+                checkRoomRef(ctx, st, st->place(), false);
             else
-                checkCastPlace(ctx, st, st->place, true, false);
+                checkCastPlace(ctx, st, st->place(), true, false);
         }
         // A name the series table does not hold has had its message from the lookup.
         if (s && k != N_ITEM && where == "inventory")
             semErr(st, "a creature or a person can only be spawned or removed \"in room\", \"in vehicle\" or in a named place");
         if (s && k == N_ITEM && where == "vehicle")
             semErr(st, "a thing is not put into a hull — what is in one got there in somebody's hands");
-    } else if (st->dynName) {
+    } else if (st->dynName()) {
         if (named) kindArgPlace(ctx, st);
     } else {
         bool cast = placingCast(ctx, x);
         if (named) {
             if (cast)
-                checkCastPlace(ctx, st, st->place, true, false);
+                checkCastPlace(ctx, st, st->place(), true, false);
             else
-                checkRoomRef(ctx, st, st->place, false);
+                checkRoomRef(ctx, st, st->place(), false);
         }
         if (where == "vehicle" && !cast && !ctx.find(N_VEHICLE, x) && (isItemName(ctx, x) || ctx.seriesOf(x)))
             semErr(st, "\"%s\" is a thing, and a thing is not put into a hull — what is in one got there in somebody's hands", x);
@@ -280,16 +280,16 @@ void checkSpawnRemove(CheckCtx& ctx, Node* st) {
 }
 
 void checkRemoveAll(CheckCtx& ctx, Node* st) {
-    if (st->where == "at") checkRoomRef(ctx, st, st->place, false);
-    if (!st->where.empty() && !knownWhere(st->where))
-        semErr(st, "\"%s\" must name \"room\", \"vehicle\", \"inventory\" or a place, not \"%s\"", "remove ... from", st->where);
+    if (st->where() == "at") checkRoomRef(ctx, st, st->place(), false);
+    if (!st->where().empty() && !knownWhere(st->where()))
+        semErr(st, "\"%s\" must name \"room\", \"vehicle\", \"inventory\" or a place, not \"%s\"", "remove ... from", st->where());
 }
 
 void checkMove(CheckCtx& ctx, Node* st) {
     Str x = st->name;
-    Str where = st->where;
+    Str where = st->where();
     bool member = st->b != nullptr;
-    bool plain = !member && !st->dynName;
+    bool plain = !member && !st->dynName();
     bool declared = true;
     if (member) {
         checkNpcIndex(ctx, st);
@@ -307,19 +307,19 @@ void checkMove(CheckCtx& ctx, Node* st) {
     const SeriesEntry* s = member ? ctx.seriesOf(x) : nullptr;
     bool cast = plain && (ctx.isNpc(x) || ctx.isEnemy(x));
     if (where == "at") {
-        if (st->dynName)
+        if (st->dynName())
             kindArgPlace(ctx, st);
         else if (cast)
-            checkCastPlace(ctx, st, st->place, true, false);
+            checkCastPlace(ctx, st, st->place(), true, false);
         else if (member)
-            (s && s->kind == N_ITEM) ? checkRoomRef(ctx, st, st->place, false)
-                                     : checkCastPlace(ctx, st, st->place, true, false);
+            (s && s->kind == N_ITEM) ? checkRoomRef(ctx, st, st->place(), false)
+                                     : checkCastPlace(ctx, st, st->place(), true, false);
         else
-            checkRoomRef(ctx, st, st->place, false);
+            checkRoomRef(ctx, st, st->place(), false);
     }
     if (where == "inventory" && plain && declared && !isItemName(ctx, x))
         semErr(st, "\"%s\" is not a thing, so it cannot be moved into the player's hands", x);
-    if (where == "vehicle" && !st->dynName) {
+    if (where == "vehicle" && !st->dynName()) {
         bool thing = member ? (s && s->kind == N_ITEM) : (!cast && declared && (isItemName(ctx, x) || isSingleVehicle(ctx, x)));
         if (thing)
             semErr(st, "\"%s\" is a thing, and a thing is not moved into a hull — what is in one got there in somebody's hands", x);
@@ -341,7 +341,7 @@ void checkBoard(CheckCtx& ctx, Node* st) {
         checkExpr(ctx, st->b);
         return;
     }
-    if (st->dynName) return;
+    if (st->dynName()) return;
     if (const SeriesEntry* s = ctx.seriesOf(x)) {
         if (s->kind == N_VEHICLE)
             seriesSubscriptErr(st, x, s->len);
@@ -361,8 +361,8 @@ void checkBoard(CheckCtx& ctx, Node* st) {
 
 void checkStmt(CheckCtx& ctx, Node* st) {
     if (!st) return;
-    chk(ctx, st->dynName);
-    chk(ctx, st->dynPlace);
+    chk(ctx, st->dynName());
+    chk(ctx, st->dynPlace());
     switch (st->kind) {
     case N_BLOCK: checkBlock(ctx, st); break;
     case N_REPEAT:
@@ -404,7 +404,7 @@ void checkStmt(CheckCtx& ctx, Node* st) {
     case N_RESET_ELAPSED:
     case N_CLOSE_EXIT:
     case N_DISEMBARK: break;
-    case N_OPEN_EXIT: checkRoomRef(ctx, st, st->place, false); break;
+    case N_OPEN_EXIT: checkRoomRef(ctx, st, st->place(), false); break;
     case N_REMOVE_ALL: checkRemoveAll(ctx, st); break;
     case N_GOTO: checkPlaceRef(ctx, st, st->name, false); break;
     case N_LET: checkLet(ctx, st); break;
@@ -413,7 +413,7 @@ void checkStmt(CheckCtx& ctx, Node* st) {
     case N_SET_FLAGREF:
         chk(ctx, st->b);
         chk(ctx, st->c);
-        chk(ctx, st->d);
+        chk(ctx, st->d());
         for (size_t i = 0; i < st->items.size(); i++) chk(ctx, st->items[i]);
         chk(ctx, st->a);
         break;

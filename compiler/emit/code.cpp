@@ -129,16 +129,16 @@ void bcExpr(Out& out, const Node* n) {
             } else {
                 bb_u8(b, refTags.plain);
                 bcRef(out, n->name);
-                last = n->dynName;
+                last = n->dynName();
             }
         } else if (placeTag(n->kind, tag, withArg)) {
             bb_u8(b, tag);
-            bcRef(out, n->place);
+            bcRef(out, n->place());
             if (withArg) {
-                bcExpr(out, n->dynPlace);
+                bcExpr(out, n->dynPlace());
                 last = n->a;
             } else {
-                last = n->dynPlace;
+                last = n->dynPlace();
             }
         } else if (plainTag(n->kind, tag, arity)) {
             bb_u8(b, tag);
@@ -204,9 +204,9 @@ void bcExpr(Out& out, const Node* n) {
                 // The person (plain or member form), then the place.
                 bb_u8(b, n->b ? E_NPCIN_M : E_NPCIN);
                 bcRef(out, n->name);
-                bcExpr(out, n->b ? n->b : n->dynName);
-                bcRef(out, n->place);
-                last = n->dynPlace;
+                bcExpr(out, n->b ? n->b : n->dynName());
+                bcRef(out, n->place());
+                last = n->dynPlace();
                 break;
             case N_SUBSCRIPT:
                 if (n->b) {
@@ -268,7 +268,7 @@ void bcExpr(Out& out, const Node* n) {
                 bb_u8(b, n->kind == N_EQUIPPED ? E_EQUIPPED : E_ROOMOF);
                 bcRef(out, n->name);
                 bcExpr(out, n->b);
-                last = n->dynName;
+                last = n->dynName();
                 break;
             case N_IS_HERE:
                 bb_u8(b, E_IS_HERE);
@@ -284,7 +284,7 @@ void bcExpr(Out& out, const Node* n) {
                 bcRef(out, n->name);
                 bcRef(out, n->text);
                 bcExpr(out, n->b);
-                last = n->dynName;
+                last = n->dynName();
                 break;
             case N_SIZE:
                 if (n->a) {
@@ -348,15 +348,15 @@ void bcFlagLiteral(Out& out, const Node* n) {
 }
 
 void bcWhere(Out& out, const Node* n) {
-    Str w = n->where;
+    Str w = n->where();
     if (w == "room") {
         bb_u8(out.buf, WHERE_ROOM);
     } else if (w == "vehicle") {
         bb_u8(out.buf, WHERE_VEHICLE);
     } else if (w == "at") {
         bb_u8(out.buf, WHERE_PLACE);
-        bcRef(out, n->place);
-        bcExpr(out, n->dynPlace);
+        bcRef(out, n->place());
+        bcExpr(out, n->dynPlace());
     } else {
         // "inventory", and a missing where-clause.
         bb_u8(out.buf, WHERE_INVENTORY);
@@ -384,7 +384,7 @@ namespace {
 void stmtRef(Out& out, const Node* n, uint8_t plain, uint8_t member) {
     bb_u8(out.buf, n->b ? member : plain);
     bcRef(out, n->name);
-    bcExpr(out, n->b ? n->b : n->dynName);
+    bcExpr(out, n->b ? n->b : n->dynName());
 }
 
 // The subscripts of a set through a subscript list: the count, then the first, the
@@ -435,7 +435,7 @@ void bcStmt(Out& out, const Node* n) {
         if (n->c) {
             bb_u8(b, S_SET_FLAGREF_DEEP);
             bcExpr(out, n->b);
-            subscriptList(out, n->c, n->d, n->items);
+            subscriptList(out, n->c, n->d(), n->items);
         } else {
             bb_u8(b, S_SET_FLAGREF);
             bcExpr(out, n->b);
@@ -447,7 +447,7 @@ void bcStmt(Out& out, const Node* n) {
         bcRef(out, n->name);
         bcRef(out, n->text);
         bcExpr(out, n->b);
-        bcExpr(out, n->dynName);
+        bcExpr(out, n->dynName());
         bcExpr(out, n->a);
         return;
     case N_SET_COUNT:
@@ -528,9 +528,9 @@ void bcStmt(Out& out, const Node* n) {
         return;
     case N_MOVE: {
         stmtRef(out, n, S_MOVE, S_MOVE_M);
-        bcRef(out, n->place);
-        bcExpr(out, n->dynPlace);
-        Str w = n->where;
+        bcRef(out, n->place());
+        bcExpr(out, n->dynPlace());
+        Str w = n->where();
         uint8_t where = w == "room" ? WHERE_ROOM
                         : w == "inventory" ? WHERE_INVENTORY
                         : w == "vehicle" ? WHERE_VEHICLE
@@ -541,8 +541,8 @@ void bcStmt(Out& out, const Node* n) {
     case N_GOTO:
         bb_u8(b, S_GOTO);
         bcRef(out, n->name);
-        bcExpr(out, n->dynPlace);
-        bcExpr(out, n->placeIndex);
+        bcExpr(out, n->dynPlace());
+        bcExpr(out, n->placeIndex());
         return;
     case N_PLAY:
         bb_u8(b, S_PLAY);
@@ -563,14 +563,14 @@ void bcStmt(Out& out, const Node* n) {
     case N_UNEQUIP:
         bb_u8(b, n->kind == N_EQUIP ? S_EQUIP : S_UNEQUIP);
         bcRef(out, n->name);
-        bcExpr(out, n->dynName);
+        bcExpr(out, n->dynName());
         bcExpr(out, n->b);
         return;
     case N_OPEN_EXIT:
         bb_u8(b, S_OPEN_EXIT);
         bcRef(out, n->name);
-        bcRef(out, n->place);
-        bcExpr(out, n->dynPlace);
+        bcRef(out, n->place());
+        bcExpr(out, n->dynPlace());
         return;
     case N_CLOSE_EXIT:
         bb_u8(b, S_CLOSE_EXIT);
@@ -587,7 +587,7 @@ void bcStmt(Out& out, const Node* n) {
     case N_SORT:
         bb_u8(b, S_SORT);
         bcRef(out, n->name);
-        bcRef(out, n->place);
+        bcRef(out, n->place());
         return;
     case N_HELP_SHOWHIDE:
         bb_u8(b, S_HELP);

@@ -118,7 +118,7 @@ void bcRefOwned(Out& out, std::string s) {
 
 const Decl& declOf(const Node* node) {
     static const Decl none;
-    return node && node->decl ? *node->decl : none;
+    return node && node->decl() ? *node->decl() : none;
 }
 
 void emitInternalError(const char* what, int kind) {

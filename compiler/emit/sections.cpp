@@ -98,13 +98,13 @@ void bcEnemies(Out& out, const NodeList& enemies, const Node* owner) {
 
 void bcExit(Out& out, const Node* exit) {
     bcRef(out, exit->name);
-    bcRef(out, exit->place);
-    bcExpr(out, exit->dynPlace);
-    bcExpr(out, exit->placeIndex);
+    bcRef(out, exit->place());
+    bcExpr(out, exit->dynPlace());
+    bcExpr(out, exit->placeIndex());
     bcExpr(out, exit->a);
     bcExpr(out, exit->c);
     bcBlockOrNull(out, exit->b);
-    bcBlockOrNull(out, exit->d);
+    bcBlockOrNull(out, exit->d());
 }
 
 void bcExits(Out& out, const Node* place) {
@@ -185,8 +185,8 @@ void bcFlag(Out& out, const Node* flag) {
     uint8_t shape = 0;
     uint64_t slots = 1, columns = 0;
     if (flag->shaped) {
-        uint64_t len = flag->len > 0 ? static_cast<uint64_t>(flag->len) : 0;
-        uint64_t cols = flag->cols > 0 ? static_cast<uint64_t>(flag->cols) : 0;
+        uint64_t len = flag->len() > 0 ? static_cast<uint64_t>(flag->len()) : 0;
+        uint64_t cols = flag->cols() > 0 ? static_cast<uint64_t>(flag->cols()) : 0;
         if (flag->grows) {
             shape = flag->twoD ? 4 : 3;
             slots = 0;
@@ -227,7 +227,7 @@ void bcGroups(Out& out, const Node* program) {
             bcCount(out, decl->items.size(), decl, "group", "members", nullptr);
             for (const Node* member : decl->items) bcRef(out, member->name);
         } else if (isSeries(decl)) {
-            long long n = decl->len > 0 ? decl->len : 0;
+            long long n = decl->len() > 0 ? decl->len() : 0;
             out.at = decl;
             bcRef(out, decl->name);
             bcCount(out, static_cast<size_t>(n), decl, "series", "members", nullptr);
@@ -428,7 +428,7 @@ void writeSection(Out& out, Section section, const CollectedGame& game, const No
     ByteBuf& b = out.buf;
     switch (section) {
     case Section::TITLE:
-        bcRef(out, game.title.data() ? game.title : Str("Untitled Game"));
+        bcRef(out, game.title.data() ? Str(game.title) : Str("Untitled Game"));
         return;
     case Section::START:
         bcRef(out, game.start);

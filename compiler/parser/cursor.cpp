@@ -1,4 +1,5 @@
 // The token cursor and the parser's error path.
+#include <algorithm>
 #include <cstring>
 
 #include "compiler/parser.h"
@@ -24,17 +25,29 @@ const Token& endToken() {
 
 }  // namespace
 
+void beginTokens(Lexer& lexer) {
+    ParserState& s = ps();
+    s.lexer = &lexer;
+    s.lexed = 0;
+    s.ended = false;
+    s.pos = 0;
+    s.braceDepth = 0;
+}
+
+void endTokens() { ps().lexer = nullptr; }
+
 const Token& peekAt(int n) {
     ParserState& s = ps();
-    if (!s.toks || s.toks->empty()) return endToken();
-    size_t last = s.toks->size() - 1;
-    size_t at = s.pos;
-    if (n > 0) {
-        size_t step = static_cast<size_t>(n);
-        at = (step > last || at > last - step) ? last : at + step;
+    if (!s.lexer) return endToken();
+    size_t at = s.pos + static_cast<size_t>(n > 0 ? std::min(n, 8) : 0);
+    while (s.lexed <= at && !s.ended) {
+        Token& t = s.ring[s.lexed % kTokenRing];
+        t = s.lexer->next();
+        if (t.kind == Token::END) s.ended = true;
+        s.lexed++;
     }
-    if (at > last) at = last;
-    return (*s.toks)[at];
+    if (at >= s.lexed) at = s.lexed - 1;  // past the end: the END token
+    return s.ring[at % kTokenRing];
 }
 
 const Token& cur() { return peekAt(0); }
@@ -49,11 +62,16 @@ bool isAt(int n, const char* word) { return tokenIs(peekAt(n), word); }
 const Token& advance() {
     ParserState& s = ps();
     const Token& t = cur();
-    if (t.kind != Token::END && s.toks && s.pos + 1 < s.toks->size()) s.pos++;
+    if (t.kind == Token::END || !s.lexer) return t;
+    if (t.kind == Token::PUNCT && t.text.size() == 1) {
+        if (t.text[0] == '{') s.braceDepth++;
+        else if (t.text[0] == '}') s.braceDepth--;
+    }
+    s.pos++;
     return t;
 }
 
-Str tokenText(const Token& t) { return t.text.data() ? t.text : Str("<end of input>"); }
+Str tokenText(const Token& t) { return t.text.data() ? Str(t.text) : Str("<end of input>"); }
 
 void expectVal(const char* word) {
     if (is(word)) {

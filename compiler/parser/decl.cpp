@@ -34,16 +34,11 @@ bool isPunct(const Token& t, const char* p) {
     return t.kind == Token::PUNCT && t.text == p;
 }
 
-// After a syntax error in the declaration that began at `start`: skip to where parsing
-// can go on. Scans each token of the failed declaration at most twice.
-void skipAfterError(size_t start) {
+// After a syntax error in the declaration that began at token `start`, when the brace
+// depth was `startDepth`: skip to where parsing can go on.
+void skipAfterError(size_t start, long startDepth) {
     ParserState& s = ps();
-    TokenList& toks = *s.toks;
-    long depth = 0;
-    for (size_t i = start; i < s.pos && i < toks.size(); i++) {
-        if (isPunct(toks[i], "{")) depth++;
-        else if (isPunct(toks[i], "}")) depth--;
-    }
+    long depth = s.braceDepth - startDepth;
     for (;;) {
         const Token& t = cur();
         if (t.kind == Token::END) return;
@@ -87,7 +82,7 @@ bool isWordIn(const Token& t, std::initializer_list<const char*> words) {
     return false;
 }
 
-Str textOrQuery(const Token& t) { return t.text.data() ? t.text : Str("?"); }
+Str textOrQuery(const Token& t) { return t.text.data() ? Str(t.text) : Str("?"); }
 
 void parseExprList(NodeList& into) {
     into.push_back(parseExpr());
@@ -149,6 +144,7 @@ void parseDeclsInto(Node* program) {
     ParserState& s = ps();
     while (cur().kind != Token::END) {
         size_t start = s.pos;
+        long startDepth = s.braceDepth;
         int exprDepth = s.exprDepth;
         s.pending = nullptr;
         dst() = DeclState();
@@ -160,30 +156,33 @@ void parseDeclsInto(Node* program) {
             s.exprDepth = exprDepth;
             s.blockDepth = 0;
             dst() = DeclState();
-            skipAfterError(start);
+            skipAfterError(start, startDepth);
         }
     }
     s.pending = nullptr;
 }
 
-Node* parseProgram(TokenList& tokens) {
+Node* parseProgram(Lexer& lexer) {
     Node* program = node_new(N_PROGRAM);
-    if (tokens.empty()) return program;
     ParserState& s = ps();
-    s.toks = &tokens;
-    s.pos = 0;
+    beginTokens(lexer);
     s.exprDepth = 0;
     s.blockDepth = 0;
     s.pending = nullptr;
     s.bailReady = true;
     dst() = DeclState();
-    // The recovery point and the token list end with the parse, however it ends.
+    // The recovery point and the token source end with the parse, however it ends.
     struct Unready {
         ~Unready() {
             ps().bailReady = false;
-            ps().toks = nullptr;
+            endTokens();
         }
     } unready;
     parseDeclsInto(program);
     return program;
+}
+
+Node* parseProgram(std::string_view text, Str path) {
+    Lexer lexer(text, path);
+    return parseProgram(lexer);
 }

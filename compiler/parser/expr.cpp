@@ -275,12 +275,12 @@ Node* parseBuiltin(const Builtin& b) {
             return n;
         case S_PLACE:
             expectVal("(");
-            parsePlaceRefInto(n, &Node::place, false);
+            parsePlaceRefInto(n, PlaceInto::PLACE, false);
             expectVal(")");
             return n;
         case S_PLACE_ARG:
             expectVal("(");
-            parsePlaceRefInto(n, &Node::place, false);
+            parsePlaceRefInto(n, PlaceInto::PLACE, false);
             expectVal(",");
             n->a = parseExpr();
             expectVal(")");
@@ -313,7 +313,7 @@ Node* parseBuiltin(const Builtin& b) {
             expectVal("(");
             parseNameRef(n);
             expectVal(",");
-            parsePlaceRefInto(n, &Node::place, false);
+            parsePlaceRefInto(n, PlaceInto::PLACE, false);
             expectVal(")");
             return n;
         case S_FLAGREF:
@@ -450,7 +450,8 @@ Node* parseOperandInner() {
 
     // Words that begin a form only in a certain company.
     if (is("there") && isAt(1, "is")) {
-        const Token& there = t;
+        int thereLine = t.line;
+        Str thereFile = t.file;
         advance();
         advance();
         bool negated = is("no");
@@ -464,8 +465,8 @@ Node* parseOperandInner() {
         n->a = parseExpr();
         if (!negated) return n;
         Node* no = node_new(N_NOT);
-        no->line = there.line;
-        no->file = there.file;
+        no->line = thereLine;
+        no->file = thereFile;
         no->a = n;
         return no;
     }
@@ -738,7 +739,7 @@ void parseNameRef(Node* node) {
         for (const char* w : dynamicWords) {
             if (is(w)) {
                 node->name = advance().text;
-                node->dynName = parenExpr();
+                node->dynName() = parenExpr();
                 return;
             }
         }
@@ -747,43 +748,49 @@ void parseNameRef(Node* node) {
     if (is("[")) node->b = subscript();
 }
 
-void parsePlaceRefInto(Node* node, Str Node::*slot, bool allowIndex) {
+void parsePlaceRefInto(Node* node, PlaceInto into, bool allowIndex) {
+    auto set = [&](Str place) {
+        if (into == PlaceInto::NAME)
+            node->name = place;
+        else
+            node->place() = place;
+    };
     if (is("group") && isAt(1, "(")) {
         if (!allowIndex)
             perr("\"group(<expr>)\" names one of a group, and nothing that can be one of a group belongs here");
         advance();
-        node->dynPlace = parenExpr();
-        node->placeIndex = subscript();
-        node->*slot = "group";
+        node->dynPlace() = parenExpr();
+        node->placeIndex() = subscript();
+        set("group");
         return;
     }
     if ((is("room") || is("question")) && isAt(1, "(")) {
-        node->*slot = is("room") ? "room" : "question";
+        set(is("room") ? "room" : "question");
         advance();
-        node->dynPlace = parenExpr();
+        node->dynPlace() = parenExpr();
         return;
     }
     if (is("playerroom") && !isAt(1, "(")) {
         Node* n = node_at(N_NAME);
         n->name = "playerroom";
         advance();
-        node->dynPlace = n;
-        node->*slot = "room";
+        node->dynPlace() = n;
+        set("room");
         return;
     }
     if ((is("roomof") || is("exitto")) && isAt(1, "(")) {
         // exitto's own place may be another exitto(...): count the level, as an argument.
         exprEnter();
-        node->dynPlace = parseOperand();
+        node->dynPlace() = parseOperand();
         ps().exprDepth--;
-        node->*slot = "room";
+        set("room");
         return;
     }
     Str name = expectIdent();
     if (is(".")) {
         advance();
         Str room = expectIdent();
-        node->*slot = keepf("%s.%s", cstr(name), cstr(room));
+        set(keepf("%s.%s", cstr(name), cstr(room)));
         return;
     }
     if (is("[")) {
@@ -800,18 +807,18 @@ void parsePlaceRefInto(Node* node, Str Node::*slot, bool allowIndex) {
             advance();
             Str room = expectIdent();
             Str member = seriesMemberName(name, memberIndex(number));
-            node->*slot = keepf("%s.%s", cstr(member), cstr(room));
+            set(keepf("%s.%s", cstr(member), cstr(room)));
             return;
         }
         if (!allowIndex)
             perrAt(bracketLine, "\"%s\" cannot be subscripted here: rooms are not grouped — use \"room(<expr>)\" to reach one by a "
                  "name worked out while the game runs",
                  name);
-        node->*slot = name;
-        node->placeIndex = index;
+        set(name);
+        node->placeIndex() = index;
         return;
     }
-    node->*slot = name;
+    set(name);
 }
 
 Node* parseIsPredicate(Str name, Node* subscript) {
@@ -877,13 +884,13 @@ Node* parseIsPredicate(Str name, Node* subscript) {
     } else if (is("in")) {
         result = named(N_NPCIN);
         advance();
-        result->place = expectIdent();
+        result->place() = expectIdent();
     } else if ((is("passable") || is("barred")) && isAt(1, "from")) {
         Node* n = node_at(N_EXITOPEN);
         bool barred = is("barred");
         advance();
         advance();
-        parsePlaceRefInto(n, &Node::place, false);
+        parsePlaceRefInto(n, PlaceInto::PLACE, false);
         Node* exitName = node_new(N_STRING);
         exitName->text = name;
         n->a = exitName;

@@ -11,9 +11,18 @@
 // Thrown by the error path when the declaration loop has a recovery point.
 struct ParseBail {};
 
+// The parser reads tokens as it goes: the lexer makes them on demand into a small ring,
+// which holds the tokens looked ahead at and the last few consumed (a token stays valid
+// for several advances after it was consumed, no longer).
+inline constexpr size_t kTokenRing = 16;
+
 struct ParserState {
-    TokenList* toks = nullptr;
-    size_t pos = 0;
+    Lexer* lexer = nullptr;  // null before a file is being parsed
+    Token ring[kTokenRing];
+    size_t lexed = 0;        // tokens made so far
+    bool ended = false;      // the END token was made (as token lexed - 1)
+    size_t pos = 0;          // the current token (counted from the file's first)
+    long braceDepth = 0;     // "{" minus "}" among the tokens consumed
     int exprDepth = 0;      // expressions open at the moment (limit 100)
     int blockDepth = 0;     // statement blocks open at the moment
     bool bailReady = false; // the declaration loop can recover
@@ -21,6 +30,9 @@ struct ParserState {
     size_t inCopies = 0;    // nodes copied by "in (...)" rewrites in the whole compile
 };
 ParserState& ps();
+// Starts parsing the tokens of `lexer` (which outlives the parse); endTokens stops.
+void beginTokens(Lexer& lexer);
+void endTokens();
 
 // Cursor.
 const Token& cur();
@@ -55,7 +67,9 @@ Node* parseOperand();
 NodeList parseCallArgs();
 Node* parseLiteralValue();
 void parseNameRef(Node* node);
-void parsePlaceRefInto(Node* node, Str Node::*slot, bool allowIndex);
+// Where a place reference puts the place's name: `place`, or `name` (goto).
+enum class PlaceInto { PLACE, NAME };
+void parsePlaceRefInto(Node* node, PlaceInto into, bool allowIndex);
 Node* parseIsPredicate(Str name, Node* subscript);
 
 // Statements.

@@ -47,7 +47,7 @@ void parseSeriesLength(Node* n) {
     if (!is("[")) return;
     advance();
     n->shaped = true;
-    n->length = parseExpr();
+    n->length() = parseExpr();
     expectVal("]");
 }
 
@@ -112,9 +112,9 @@ Node* parseExit() {
     e->name = expectIdent();
     expectVal("->");
     if (is("{"))
-        e->d = parseBlock();
+        e->d() = parseBlock();
     else
-        parsePlaceRefInto(e, &Node::place, true);
+        parsePlaceRefInto(e, PlaceInto::PLACE, true);
     if (is("if")) {
         advance();
         e->a = parseExpr();

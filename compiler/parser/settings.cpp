@@ -116,7 +116,7 @@ Node* parseFlagDecl() {
                 f->twoD = true;
             }
         } else {
-            f->length = parseExpr();
+            f->length() = parseExpr();
             expectVal("]");
             if (is("[")) {
                 advance();
@@ -125,7 +125,7 @@ Node* parseFlagDecl() {
                            "\"flag %s[n][]\" is half a shape — write \"flag %s[][]\" for a table "
                            "the game grows, or give the second length too",
                            nm, nm);
-                f->columns = parseExpr();
+                f->columns() = parseExpr();
                 expectVal("]");
                 f->twoD = true;
             }
@@ -133,11 +133,11 @@ Node* parseFlagDecl() {
     }
     if (is("of")) {
         advance();
-        f->ofRecord = expectIdent();
+        f->ofRecord() = expectIdent();
         if (is("="))
             perr("\"%s\" holds a %s, so its starting value is one of those — there is nothing to "
                  "write after \"of %s\"",
-                 nm, f->ofRecord, f->ofRecord);
+                 nm, f->ofRecord(), f->ofRecord());
     } else if (is("=")) {
         advance();
         f->a = parseLiteralValue();

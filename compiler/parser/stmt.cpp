@@ -33,10 +33,16 @@ NodeList subscriptList() {
     return subs;
 }
 
-// Subscripts after a name: the first two go to slots, the rest to items.
-void storeSubscripts(Node* n, NodeList& subs, Node* Node::*first, Node* Node::*second) {
-    if (!subs.empty()) n->*first = subs[0];
-    if (subs.size() > 1) n->*second = subs[1];
+// Subscripts after a name: the first two go to slots (b and c of a set, c and d of a set
+// of flag(e)), the rest to items.
+void storeSubscripts(Node* n, NodeList& subs, bool flagRef) {
+    if (!subs.empty()) (flagRef ? n->c : n->b) = subs[0];
+    if (subs.size() > 1) {
+        if (flagRef)
+            n->d() = subs[1];
+        else
+            n->c = subs[1];
+    }
     for (size_t i = 2; i < subs.size(); i++) n->items.push_back(subs[i]);
 }
 
@@ -61,7 +67,7 @@ Node* parseSet() {
         n->b = parseExpr();
         expectVal(")");
         NodeList subs = subscriptList();
-        storeSubscripts(n, subs, &Node::c, &Node::d);
+        storeSubscripts(n, subs, true);
         expectVal("=");
         n->a = parseExpr();
         return n;
@@ -86,7 +92,7 @@ Node* parseSet() {
         n->text = expectIdent();
         n->items = subscriptList();
     } else {
-        storeSubscripts(n, subs, &Node::b, &Node::c);
+        storeSubscripts(n, subs, false);
     }
     expectVal("=");
     n->a = parseExpr();
@@ -184,7 +190,7 @@ Node* parseStmt() {
             n->name = expectIdent();
             if (is("of")) {
                 advance();
-                n->ofRecord = expectIdent();
+                n->ofRecord() = expectIdent();
                 if (is("=")) {
                     advance();
                     n->a = parseExpr();
@@ -248,7 +254,7 @@ Node* parseStmt() {
             n->name = expectIdent();
             if (is("by")) {
                 advance();
-                n->place = expectIdent();
+                n->place() = expectIdent();
             }
             return n;
         }
@@ -288,7 +294,7 @@ Node* parseStmt() {
             Node* n = stmtAt(N_OPEN_EXIT);
             n->name = expectIdent();
             expectVal("->");
-            parsePlaceRefInto(n, &Node::place, false);
+            parsePlaceRefInto(n, PlaceInto::PLACE, false);
             return n;
         }
         if (is("close")) {
@@ -303,7 +309,7 @@ Node* parseStmt() {
             advance();
             if (go) expectVal("to");
             Node* n = stmtAt(N_GOTO);
-            parsePlaceRefInto(n, &Node::name, true);
+            parsePlaceRefInto(n, PlaceInto::NAME, true);
             return n;
         }
         if (is("finish") || is("heal") || is("hurt")) {
@@ -403,17 +409,17 @@ OnBlock parseAnyOnBlock() {
 
 void parseWhereInto(Node* node) {
     if (is("room") && !isAt(1, "(")) {
-        node->where = "room";
+        node->where() = "room";
         advance();
         return;
     }
     if (is("inventory") || is("vehicle")) {
-        node->where = is("inventory") ? "inventory" : "vehicle";
+        node->where() = is("inventory") ? "inventory" : "vehicle";
         advance();
         return;
     }
-    parsePlaceRefInto(node, &Node::place, false);
-    node->where = "at";
+    parsePlaceRefInto(node, PlaceInto::PLACE, false);
+    node->where() = "at";
 }
 
 Node* parseProse(const char* label, const char* kindWord, Str ownerName) {

@@ -125,7 +125,7 @@ void clearPositions(Node* n) {
     clearPositions(n->a);
     clearPositions(n->b);
     clearPositions(n->c);
-    clearPositions(n->d);
+    clearPositions(n->d());
     for (Node* e : n->items) clearPositions(e);
 }
 
@@ -163,11 +163,11 @@ void expandRecords(Node* program) {
             diagAt(rec->file, rec->line, "\"%s\" is already the name of something else", rec->name);
     }
     for (Node* flag : decls) {
-        if (!flag || flag->kind != N_FLAG || flag->ofRecord.empty()) continue;
-        if (Node* rec = recordIn(decls, flag->ofRecord)) {
+        if (!flag || flag->kind != N_FLAG || flag->ofRecord().empty()) continue;
+        if (Node* rec = recordIn(decls, flag->ofRecord())) {
             flag->a = recordFresh(rec);
         } else {
-            diagAt(flag->file, flag->line, "\"%s\" is not a record, so \"%s\" has no fields to hold", flag->ofRecord,
+            diagAt(flag->file, flag->line, "\"%s\" is not a record, so \"%s\" has no fields to hold", flag->ofRecord(),
                    flag->name);
             flag->a = node_new(N_NUMBER);
         }

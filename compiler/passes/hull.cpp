@@ -10,13 +10,13 @@ void placeVehicles(Node* program) {
     out.reserve(program->items.size());
     for (Node* d : program->items) {
         out.push_back(d);
-        if (!d || d->kind != N_ROOM || !d->decl) continue;
-        for (Node* v : d->decl->vehicles) {
+        if (!d || d->kind != N_ROOM || !d->decl()) continue;
+        for (Node* v : d->decl()->vehicles) {
             if (!v) continue;
             v->D().parkedIn = d->name;
             out.push_back(v);
         }
-        d->decl->vehicles.clear();
+        d->decl()->vehicles.clear();
     }
     program->items = std::move(out);
 }
@@ -24,8 +24,8 @@ void placeVehicles(Node* program) {
 namespace {
 
 void scopeOneHull(Node* vehicle) {
-    if (!vehicle || !vehicle->decl || vehicle->decl->rooms.empty() || vehicle->name.empty()) return;
-    Decl& d = *vehicle->decl;
+    if (!vehicle || !vehicle->decl() || vehicle->decl()->rooms.empty() || vehicle->name.empty()) return;
+    Decl& d = *vehicle->decl();
     // The members of a series carry the rooms, each named after its own member.
     if (vehicle->shaped) {
         d.rooms.clear();
@@ -54,8 +54,8 @@ void scopeHullRooms(Node* program) {
         if (!d) continue;
         if (d->kind == N_VEHICLE) {
             scopeOneHull(d);
-        } else if (d->kind == N_ROOM && d->decl) {
-            for (Node* v : d->decl->vehicles) scopeOneHull(v);
+        } else if (d->kind == N_ROOM && d->decl()) {
+            for (Node* v : d->decl()->vehicles) scopeOneHull(v);
         }
     }
 }
@@ -66,8 +66,8 @@ void hoistVehicleRooms(Node* program) {
     out.reserve(program->items.size());
     for (Node* d : program->items) {
         out.push_back(d);
-        if (!d || d->kind != N_VEHICLE || !d->decl || d->decl->rooms.empty()) continue;
-        Decl& v = *d->decl;
+        if (!d || d->kind != N_VEHICLE || !d->decl() || d->decl()->rooms.empty()) continue;
+        Decl& v = *d->decl();
         if (v.entry.empty()) {
             for (Node* r : v.rooms) {
                 if (!r) continue;

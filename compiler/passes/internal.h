@@ -85,7 +85,7 @@ void passesIndexMembers(const Node* owner);
 // was made without one.
 inline Str posFile(const Node* node, const Node* fallback) {
     if (node && node->file.data()) return node->file;
-    return fallback ? fallback->file : Str();
+    return fallback ? Str(fallback->file) : Str();
 }
 inline int posLine(const Node* node, const Node* fallback) {
     if (node && node->line) return node->line;

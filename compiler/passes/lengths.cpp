@@ -88,9 +88,9 @@ private:
                 break;
             case DECL_LENGTH: {
                 Node* d = decls_[f.index];
-                if (d->columns) {
+                if (d->columns()) {
                     stack_.push_back(Frame{DECL_COLUMNS, nullptr, f.index, value_, ok_, f.saved});
-                    stack_.push_back(Frame{EXPR, d->columns, 0});
+                    stack_.push_back(Frame{EXPR, d->columns(), 0});
                 } else {
                     finishDecl(f.index, value_, ok_, false, 0, true, f.saved);
                 }
@@ -111,12 +111,12 @@ private:
                 ok_ = f.ok && ok_;
                 break;
             case SIZE_DONE:
-                value_ = static_cast<double>(decls_[f.index]->len);
+                value_ = static_cast<double>(decls_[f.index]->len());
                 ok_ = declOk_;
                 break;
             case ROWSCOLS_DONE: {
                 const Node* d = decls_[f.index];
-                value_ = static_cast<double>(f.node->number == 0 ? d->len : d->cols);
+                value_ = static_cast<double>(f.node->number == 0 ? d->len() : d->cols());
                 ok_ = declOk_;
                 break;
             }
@@ -134,8 +134,8 @@ private:
             diagAt(d->file, d->line,
                    "\"%s\" needs its own length to work out how long it is — two lengths that each ask the other "
                    "have no answer",
-                   d->name.empty() ? Str("?") : d->name);
-            d->len = 1;
+                   d->name.empty() ? Str("?") : Str(d->name));
+            d->len() = 1;
             declOk_ = false;
             return;
         }
@@ -148,7 +148,7 @@ private:
         state_[index] = FOLDING;
         stack_.push_back(Frame{DECL_LENGTH, nullptr, index, 0, false, current_});
         current_ = d;
-        stack_.push_back(Frame{EXPR, d->length, 0});
+        stack_.push_back(Frame{EXPR, d->length(), 0});
     }
 
     void finishDecl(size_t index, double length, bool lengthOk, bool hasColumns, double columns, bool columnsOk,
@@ -157,11 +157,11 @@ private:
         current_ = saved;
         state_[index] = FOLDED;
         d->folded = true;
-        d->length = nullptr;
-        d->columns = nullptr;
+        d->length() = nullptr;
+        d->columns() = nullptr;
         bool ok = lengthOk && columnsOk;
-        d->len = ok ? wholeLength(length) : 1;
-        d->cols = !hasColumns ? 0 : columnsOk ? wholeLength(columns) : 1;
+        d->len() = ok ? wholeLength(length) : 1;
+        d->cols() = !hasColumns ? 0 : columnsOk ? wholeLength(columns) : 1;
         declOk_ = ok;
     }
 
@@ -216,7 +216,7 @@ private:
         if (it == sizeNames_.end()) {
             fail(n, strf("\"%s\" has no size to count — a length can name a group, an enum, a series, or a flag with "
                          "slots",
-                         n->name.empty() ? Str("?") : n->name));
+                         n->name.empty() ? Str("?") : Str(n->name)));
             return;
         }
         const Node* d = decls_[it->second];

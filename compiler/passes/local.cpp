@@ -53,7 +53,7 @@ void checkTagUnique(const Node* decl, Str tag, Str path) {
     auto& tags = passesState().tags;
     auto [it, fresh] = tags.emplace(std::string(tag), std::string(path));
     if (fresh || it->second == path) return;
-    diagAt(decl->file.data() ? decl->file : path, decl->line,
+    diagAt(decl->file.data() ? Str(decl->file) : path, decl->line,
            "\"%s\" and \"%s\" have the same file name, so their `local` names cannot be kept apart",
            it->second, path);
 }
@@ -99,7 +99,7 @@ void scopeFile(Node* fileProgram, Str path) {
             set.add(REN_VALUES, keepf("max%s", cstr(written)), keepf("max%s", cstr(mangled)));
         }
         if (d->kind == N_VEHICLE) set.add(REN_VEHICLES, written, mangled);
-        if (d->kind == N_FLAG && !d->ofRecord.empty()) set.add(REN_RECORD_FLAGS, written, mangled);
+        if (d->kind == N_FLAG && !d->ofRecord().empty()) set.add(REN_RECORD_FLAGS, written, mangled);
         if (d->kind == N_FLAG && d->shaped) set.add(REN_SHAPED_FLAGS, written, mangled);
         if (d->kind == N_ITEM || d->kind == N_NPC || d->kind == N_ENEMY || d->kind == N_VEHICLE)
             keepWrittenAlias(d, written);

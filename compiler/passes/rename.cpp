@@ -42,7 +42,7 @@ private:
     }
     // A parameter or `let` binds its name; one named like a stat takes the stat's new name
     // instead, since a stat is never shadowed (the checker refuses the binding).
-    void bind(Str& name) {
+    void bind(KeptStr& name) {
         Str stat = set.find(REN_STATS, name);
         if (stat.data())
             name = stat;
@@ -68,7 +68,7 @@ private:
 
     // A value name. A subscripted one means a flag with slots first, as the checker
     // reads it; anything else means a parameter or local first.
-    void ridValue(Str& slot, bool subscripted) {
+    void ridValue(KeptStr& slot, bool subscripted) {
         if (subscripted && set.find(REN_SHAPED_FLAGS, slot).data()) {
             rid(slot, {REN_SHAPED_FLAGS});
             return;
@@ -77,7 +77,7 @@ private:
     }
 
     // Rewrite `slot` by the first category (in order) whose table holds it.
-    void rid(Str& slot, std::initializer_list<int> categories) {
+    void rid(KeptStr& slot, std::initializer_list<int> categories) {
         if (slot.empty()) return;
         for (int c : categories) {
             Str to = set.find(c, slot);
@@ -102,7 +102,7 @@ private:
 
     // A place name. In the local pass a room of a hull ("ship.deck", "ship#1.deck")
     // follows its vehicle when the vehicle was renamed.
-    void ridPlace(Str& slot) {
+    void ridPlace(KeptStr& slot) {
         if (slot.empty()) return;
         Str to = set.find(REN_PLACES, slot);
         if (to.data()) {
@@ -119,10 +119,10 @@ private:
     // The name of a name reference: when the thing is named by a run-time value, `name`
     // holds the keyword (item, npc, ...) and is left alone.
     void ridRef(Node* n, std::initializer_list<int> categories) {
-        if (!n->dynName) rid(n->name, categories);
+        if (!n->dynName()) rid(n->name, categories);
     }
     void ridPlaceRef(Node* n) {
-        if (!n->dynPlace) ridPlace(n->place);
+        if (!n->dynPlace() && n->place().data()) ridPlace(n->x().place);
     }
 
     void list(const NodeList& nodes) {
@@ -132,9 +132,9 @@ private:
     // Expressions, statements and blocks.
     void walk(Node* n) {
         if (!n) return;
-        walk(n->dynName);
-        walk(n->dynPlace);
-        walk(n->placeIndex);
+        walk(n->dynName());
+        walk(n->dynPlace());
+        walk(n->placeIndex());
         switch (n->kind) {
         case N_NAME:
             ridValue(n->name, false);
@@ -223,7 +223,7 @@ private:
             break;
         case N_BINOP:
             // aboard(v) was parsed into playervehicle == "v".
-            if (set.local && n->op == "==" && n->a && n->a->kind == N_NAME && !n->a->dynName &&
+            if (set.local && n->op == "==" && n->a && n->a->kind == N_NAME && !n->a->dynName() &&
                 n->a->name == "playervehicle" && n->b && n->b->kind == N_STRING) {
                 Str to = vehicleName(n->b->text);
                 if (to.data()) n->b->text = to;
@@ -250,7 +250,7 @@ private:
             ridPlaceRef(n);
             break;
         case N_GOTO:
-            if (!n->dynPlace) ridPlace(n->name);
+            if (!n->dynPlace()) ridPlace(n->name);
             break;
         case N_SET:
             ridValue(n->name, n->b != nullptr);
@@ -263,7 +263,7 @@ private:
             walk(n->a);
             walk(n->b);
             walk(n->c);
-            walk(n->d);
+            walk(n->d());
             list(n->items);
             break;
         case N_SET_FIELD:
@@ -281,7 +281,7 @@ private:
             break;
         case N_SORT:
             rid(n->name, {REN_VALUES});
-            rid(n->place, {REN_VALUES});
+            if (n->place().data()) rid(n->x().place, {REN_VALUES});
             break;
         case N_DO:
             rid(n->name, {REN_PROCS});
@@ -324,21 +324,21 @@ private:
             walk(n->a);
             walk(n->b);
             walk(n->c);
-            walk(n->d);
+            walk(n->d());
             break;
         }
     }
 
     void lengths(Node* d) {
-        walk(d->length);
-        walk(d->columns);
+        walk(d->length());
+        walk(d->columns());
     }
 
     void npc(Node* n) {
         if (!n) return;
         lengths(n);
-        if (!n->decl) return;
-        Decl& d = *n->decl;
+        if (!n->decl()) return;
+        Decl& d = *n->decl();
         walk(d.title);
         walk(d.dialogue);
         walk(d.examine);
@@ -351,8 +351,8 @@ private:
     void enemy(Node* n) {
         if (!n) return;
         lengths(n);
-        if (!n->decl) return;
-        Decl& d = *n->decl;
+        if (!n->decl()) return;
+        Decl& d = *n->decl();
         walk(d.title);
         walk(d.examine);
         list(d.aliases);
@@ -368,7 +368,7 @@ private:
     }
 
     void names(StrList& names, std::initializer_list<int> categories) {
-        for (Str& s : names) rid(s, categories);
+        for (KeptStr& s : names) rid(s, categories);
     }
 
     void descriptions(Decl& d) {
@@ -384,16 +384,16 @@ private:
     void room(Node* n) {
         for (Node* e : n->items) {
             if (!e) continue;
-            walk(e->dynPlace);
-            walk(e->placeIndex);
+            walk(e->dynPlace());
+            walk(e->placeIndex());
             ridPlaceRef(e);
             walk(e->a);
             walk(e->c);
             walk(e->b);
-            walk(e->d);
+            walk(e->d());
         }
-        if (!n->decl) return;
-        Decl& d = *n->decl;
+        if (!n->decl()) return;
+        Decl& d = *n->decl();
         names(d.itemNames, {REN_ITEMS});
         names(d.npcNames, {REN_NPCS});
         descriptions(d);
@@ -412,8 +412,8 @@ private:
     // people and creatures in it keep their names as written.
     void vehicle(Node* n) {
         lengths(n);
-        if (!n->decl) return;
-        Decl& d = *n->decl;
+        if (!n->decl()) return;
+        Decl& d = *n->decl();
         names(d.itemNames, {REN_ITEMS});
         descriptions(d);
         walk(d.boardsIf);
@@ -434,8 +434,8 @@ private:
     // An item's equip and unequip blocks, its four guards, uses: and empty: keep their
     // names as written.
     void item(Node* n) {
-        if (!n->decl) return;
-        Decl& d = *n->decl;
+        if (!n->decl()) return;
+        Decl& d = *n->decl();
         names(d.contents, {REN_ITEMS});
         walk(d.title);
         walk(d.count);
@@ -477,8 +477,8 @@ public:
             break;
         case N_PROC: {
             size_t mark = shadows_.size();
-            if (n->decl)
-                for (Str& p : n->decl->params) bind(p);
+            if (n->decl())
+                for (KeptStr& p : n->decl()->params) bind(p);
             statements(n->items);
             unshadowTo(mark);
             break;
@@ -487,7 +487,7 @@ public:
             list(n->items);
             break;
         case N_VERB:
-            if (n->decl) walk(n->decl->free);
+            if (n->decl()) walk(n->decl()->free);
             statements(n->items);
             break;
         case N_GROUP:
@@ -497,10 +497,10 @@ public:
         case N_REGION:
             for (Node* m : n->items)
                 if (m) ridPlace(m->name);
-            if (n->decl) {
-                walk(n->decl->onEnter);
-                walk(n->decl->onExit);
-                walk(n->decl->onTurn);
+            if (n->decl()) {
+                walk(n->decl()->onEnter);
+                walk(n->decl()->onExit);
+                walk(n->decl()->onTurn);
             }
             break;
         case N_ITEM:

@@ -38,34 +38,34 @@ void expandSeries(Node* program) {
     long long vehicleCopyNodes = 0;
     for (Node* d : program->items) {
         out.push_back(d);
-        if (!d || !d->shaped || d->len < 1) continue;
+        if (!d || !d->shaped || d->len() < 1) continue;
         if (d->kind == N_NPC || d->kind == N_ENEMY) {
-            if (d->len > kCastSeriesMax) continue;
+            if (d->len() > kCastSeriesMax) continue;
         } else if (d->kind == N_VEHICLE) {
-            if (d->len > kVehicleSeriesMax) {
+            if (d->len() > kVehicleSeriesMax) {
                 diagAt(d->file, d->line, "vehicle series \"%s\" asks for %lld; a vehicle series has at most %lld members",
-                       d->name, d->len, kVehicleSeriesMax);
+                       d->name, d->len(), kVehicleSeriesMax);
                 continue;
             }
-            long long nodes = d->len * treeSize(d);
+            long long nodes = d->len() * treeSize(d);
             if (nodes > kVehicleCopyNodesMax - vehicleCopyNodes) {
                 diagAt(d->file, d->line,
                        "vehicle series \"%s\" asks for %lld copies of a vehicle this big, more than the vehicle series "
                        "of one game may come to together (%lld parts of code and text) — fewer members, or less inside "
                        "each",
-                       d->name, d->len, kVehicleCopyNodesMax);
+                       d->name, d->len(), kVehicleCopyNodesMax);
                 continue;
             }
             vehicleCopyNodes += nodes;
         } else {
             continue;
         }
-        for (long long k = 0; k < d->len; k++) {
+        for (long long k = 0; k < d->len(); k++) {
             Node* m = cloneWalk(d, true, static_cast<double>(k));
             m->name = seriesMemberName(d->name, k);
             m->shaped = false;
             m->folded = false;
-            m->len = 0;
+            m->len() = 0;
             out.push_back(m);
         }
     }

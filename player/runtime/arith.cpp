@@ -53,6 +53,12 @@ template <int OP> inline void arithOp(Num a, Num b, Num& r) {
     } else {
         if (b.v == 0) {
             r = {0, real};
+        } else if (!real && a.v >= -2147483647.0 && a.v <= 2147483647.0 && b.v >= -2147483647.0 &&
+                   b.v <= 2147483647.0) {
+            // Two whole numbers of 32 bits (never the lowest, so no quotient overflows): the
+            // remainder of integers, with the zero's sign that fmod gives it.
+            int32_t m = static_cast<int32_t>(a.v) % static_cast<int32_t>(b.v);
+            r = {m == 0 ? std::copysign(0.0, a.v) : static_cast<double>(m), false};
         } else {
             double x = wholeFmod(a.v, b.v);
             r = {x, real || !valueIsWhole(x)};

@@ -50,8 +50,6 @@ size_t charOffset(std::string_view s, size_t k) {
 World& w() { return *W; }
 int32_t here() { return W ? W->currentRoom : -1; }
 
-bool inList(const IdList& list, int32_t id) { return std::find(list.begin(), list.end(), id) != list.end(); }
-
 const IdList* at(const std::vector<PlaceList>& lists, int32_t i) {
     return W && i >= 0 && static_cast<size_t>(i) < lists.size() ? &lists[static_cast<size_t>(i)].ids() : nullptr;
 }
@@ -65,15 +63,9 @@ bool alive(int32_t e) {
     return s && s->hp > 0;
 }
 
-bool npcHere(int32_t npc, int32_t room) {
-    const IdList* l = at(w().roomNpcs, room);
-    return npc >= 0 && l && inList(*l, npc);
-}
+bool npcHere(int32_t npc, int32_t room) { return npcIsIn(npc, PlaceRef::room(room)); }
 
-bool enemyHere(int32_t enemy, int32_t room) {
-    const IdList* l = at(w().roomEnemies, room);
-    return enemy >= 0 && l && inList(*l, enemy) && alive(enemy);
-}
+bool enemyHere(int32_t enemy, int32_t room) { return enemyIsIn(enemy, PlaceRef::room(room)) && alive(enemy); }
 
 bool vehicleHere(int32_t v, int32_t room) { return v >= 0 && room >= 0 && vehicleRoom(v) == room; }
 
@@ -239,9 +231,9 @@ Value pad(const Expr* e) {
     char* out = t->data();
     if (e->op == 1) {
         std::memset(out, ' ', add);
-        std::memcpy(out + add, a.sv.data(), a.sv.size());
+        copyBytes(out + add, a.sv);
     } else {
-        std::memcpy(out, a.sv.data(), a.sv.size());
+        copyBytes(out, a.sv);
         std::memset(out + a.sv.size(), ' ', add);
     }
     out[a.sv.size() + add] = '\0';
@@ -464,7 +456,7 @@ Value evBuiltin(const Expr* e) {
     case E_HAS:
     case E_HAS_M: {
         Things t = refOf(e, RK_ITEM, e->kind == E_HAS_M);
-        return vbool(t.item >= 0 && inList(W->inventory, t.item));
+        return vbool(carrying(t.item));
     }
     case E_HERE:
     case E_HERE_M: {

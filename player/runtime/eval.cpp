@@ -306,24 +306,27 @@ Value evIndex(const Expr* e) {
     return elementOf(v, i, e);
 }
 
+bool ArgBuf::fill(const std::vector<Expr*>& exprs, const char* callee) {
+    size_t n = exprs.size();
+    if (n > 8) {
+        void* mem = ::operator new(n * sizeof(Value), std::nothrow);
+        if (!mem) {
+            outLine("(runtime error: out of memory for the %d arguments of \"%s\"; the call is skipped.)",
+                    static_cast<int>(n), callee);
+            return false;
+        }
+        at_ = static_cast<Value*>(mem);
+    }
+    for (; n_ < n; n_++) new (at_ + n_) Value(eval(exprs[n_]));
+    return true;
+}
+
 // name(args): a proc called for its value.
 Value evCall(const Expr* e) {
     if (!spend1()) return zero();
-    size_t n = e->items.size();
-    Value small[8];
-    std::unique_ptr<Value[]> big;
-    Value* args = small;
-    if (n > 8) {
-        big.reset(new (std::nothrow) Value[n]);
-        if (!big) {
-            outLine("(runtime error: out of memory for the %d arguments of \"%s\"; the call is skipped.)",
-                    static_cast<int>(n), e->name ? e->name : "");
-            return zero();
-        }
-        args = big.get();
-    }
-    for (size_t i = 0; i < n; i++) args[i] = eval(e->items[i]);
-    return callProc(e->ix, args, static_cast<int>(n));
+    ArgBuf args;
+    if (!args.fill(e->items, e->name ? e->name : "")) return zero();
+    return callProc(e->ix, args.data(), args.count());
 }
 
 // ---- Bare names that read the player and the story ---------------------------------------------

@@ -59,28 +59,6 @@ void setByName(const Stmt* s, Value v, bool skipCurrent) {
     if (W && s->name) flagCreate(s->name, std::move(v));
 }
 
-// The arguments of a call: up to 8 in place, more allocated; false (after the line) when
-// they cannot be allocated.
-struct Args {
-    Value small[8];
-    std::unique_ptr<Value[]> big;
-    Value* at = small;
-    bool fill(const std::vector<Expr*>& exprs, const char* callee) {
-        size_t n = exprs.size();
-        if (n > 8) {
-            big.reset(new (std::nothrow) Value[n]);
-            if (!big) {
-                outLine("(runtime error: out of memory for the %d arguments of \"%s\"; the call is skipped.)",
-                        static_cast<int>(n), callee);
-                return false;
-            }
-            at = big.get();
-        }
-        for (size_t i = 0; i < n; i++) at[i] = eval(exprs[i]);
-        return true;
-    }
-};
-
 }  // namespace
 
 void exNothing(const Stmt*) { spend1(); }
@@ -92,18 +70,9 @@ void exSetStat(const Stmt* s) {
     writePlayerStat(nameOf(s), valueToNumber(v));
 }
 
-void exSetLocal(const Stmt* s) {
-    const Expr* x = s->value;
-    if (x && x->cost > 0 && g_steps <= g_stepLimit - 1 - x->cost) {
-        // Pure arithmetic into a local: all its steps at once, no Value on the way.
-        Num n;
-        Frame* f = g_frame;
-        if (f && s->ix < f->cap && f->slots[s->ix].sym == s->sym && numQuiet(x, n)) {
-            g_steps += 1 + x->cost;
-            f->slots[s->ix].v.setNumber(n.v, n.real);
-            return;
-        }
-    }
+namespace {
+
+[[gnu::noinline]] void exSetLocalSlow(const Stmt* s) {
     if (!spend1()) return;
     Value v = eval(s->value);
     Frame* f = g_frame;
@@ -112,6 +81,23 @@ void exSetLocal(const Stmt* s) {
         return;
     }
     setByName(s, std::move(v), false);
+}
+
+}  // namespace
+
+void exSetLocal(const Stmt* s) {
+    const Expr* x = s->value;
+    if (x && x->cost > 0 && g_steps <= g_stepLimit - 1 - x->cost) {
+        // Pure arithmetic into a local: all its steps at once, no Value on the way.
+        Num n;
+        Frame* f = g_frame;
+        if (s->ix < f->cap && f->slots[s->ix].sym == s->sym && numQuiet(x, n)) {
+            g_steps += 1 + x->cost;
+            f->slots[s->ix].v.setNumber(n.v, n.real);
+            return;
+        }
+    }
+    exSetLocalSlow(s);
 }
 
 void exSetName(const Stmt* s) {
@@ -182,9 +168,9 @@ void exReturn(const Stmt* s) {
 
 void exDo(const Stmt* s) {
     if (!spend1()) return;
-    Args args;
+    ArgBuf args;
     if (!args.fill(s->args, nameOf(s))) return;
-    runProc(s->ix, args.at, static_cast<int>(s->args.size()));
+    runProc(s->ix, args.data(), args.count());
 }
 
 void exRefuse(const Stmt*) {

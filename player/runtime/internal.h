@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <new>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -150,8 +151,7 @@ extern Frame* g_frame;
 extern int32_t g_frameDepth;  // procs running
 
 // Runs the statements of a unit of code (a Block the world engine hands over) in a frame.
-void runUnit(const std::vector<Stmt*>& stmts, int32_t slots, bool proc, Value* args, int argCount,
-             const std::vector<int32_t>* params);
+void runUnit(const std::vector<Stmt*>& stmts, int32_t slots);
 // Runs a statement list in a scope of its own (the locals it binds go at its end).
 void runScoped(const std::vector<Stmt*>& stmts);
 // Drops the locals of the frame from position mark up.
@@ -162,9 +162,31 @@ Value* findLocal(int32_t sym, bool skipCurrent);
 // Binds a local at position pos of the running frame.
 void bindAt(int32_t pos, int32_t sym, Value v);
 
-// Proc calls by position in G->procs (-1: no such proc).
-void runProc(int32_t proc, Value* args, int count);
+// Proc calls by position in G->procs (-1: no such proc). The parameters take over the
+// arguments they are bound to; the caller still owns (and drops) the rest.
+void runProc(int32_t proc, Value* args, int count);  // the result goes to g_lastReturn
 Value callProc(int32_t proc, Value* args, int count);
+
+// Arguments of a call: up to 8 in place, more allocated; fill() evaluates them (false,
+// after the runtime-error line, when they cannot be allocated).
+class ArgBuf {
+public:
+    ArgBuf() = default;
+    ArgBuf(const ArgBuf&) = delete;
+    ArgBuf& operator=(const ArgBuf&) = delete;
+    ~ArgBuf() {
+        for (size_t i = 0; i < n_; i++) at_[i].~Value();
+        if (at_ != reinterpret_cast<Value*>(small_)) ::operator delete(at_, std::nothrow);
+    }
+    bool fill(const std::vector<Expr*>& exprs, const char* callee);
+    Value* data() { return at_; }
+    int count() const { return static_cast<int>(n_); }
+
+private:
+    alignas(Value) unsigned char small_[8 * sizeof(Value)];
+    Value* at_ = reinterpret_cast<Value*>(small_);
+    size_t n_ = 0;
+};
 int32_t procIndexOf(std::string_view name);
 void setReturnValue(Value v);
 

@@ -163,7 +163,7 @@ Value concat(Value a, const Value& b) {
             a.textMoved(grown);
             t = grown;
         }
-        std::memcpy(t->data() + t->len, rb.data(), rb.size());
+        copyBytes(t->data() + t->len, rb);
         t->len = static_cast<uint32_t>(len);
         t->data()[len] = '\0';
         return a;
@@ -188,8 +188,8 @@ Value concat(Value a, const Value& b) {
     TextObj* t = textAlloc(len);
     if (!t) return vstr("");
     if (TextObj* roomy = textGrow(t, len < 16 ? 16 : len + len / 2)) t = roomy;
-    std::memcpy(t->data(), la.data(), la.size());
-    std::memcpy(t->data() + la.size(), rb.data(), rb.size());
+    copyBytes(t->data(), la);
+    copyBytes(t->data() + la.size(), rb);
     t->data()[len] = '\0';
     return Value::adoptText(t);
 }

@@ -1,7 +1,9 @@
 // queltaPow: the published double-precision power algorithm (a table-driven log to about
-// 68 bits, then exp with its own table), with every fused step a true fused multiply-add,
-// so that the same two doubles give the same bits on every build and machine. The file is
-// compiled with -ffp-contract=off: no other product may be fused behind our back.
+// 68 bits, then exp with its own table) in its fused-multiply-add form: every product that
+// the fused build adds to something is an explicit fma (about twenty of them), and every
+// other operation a plain double one. So the same two doubles give the same bits on every
+// build and machine. The file is compiled with -ffp-contract=off, so that no compiler
+// fuses anything more.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -265,9 +267,9 @@ double logInline(uint64_t ix, double* tail) {
     // r = z/c - 1 is exact.
     double r = std::fma(z, invc, -1.0);
 
-    double t1 = kd * LN2_HI + logc;
+    double t1 = std::fma(kd, LN2_HI, logc);
     double t2 = t1 + r;
-    double lo1 = kd * LN2_LO + logctail;
+    double lo1 = std::fma(kd, LN2_LO, logctail);
     double lo2 = t1 - t2 + r;
 
     double ar = A[0] * r;
@@ -276,7 +278,8 @@ double logInline(uint64_t ix, double* tail) {
     double hi = t2 + ar2;
     double lo3 = std::fma(ar, r, -ar2);
     double lo4 = t2 - hi + ar2;
-    double p = ar3 * (A[1] + r * A[2] + ar2 * (A[3] + r * A[4] + ar2 * (A[5] + r * A[6])));
+    double p = ar3 * std::fma(ar2, std::fma(ar2, std::fma(r, A[6], A[5]), std::fma(r, A[4], A[3])),
+                              std::fma(r, A[2], A[1]));
     double lo = lo1 + lo2 + lo3 + lo4 + p;
     double y = hi + lo;
     *tail = hi - y + lo;
@@ -289,15 +292,15 @@ double specialCase(double tmp, uint64_t sbits, uint64_t ki) {
         // k > 0: the exponent of scale may have overflowed by at most 460.
         sbits -= 1009ULL << 52;
         double scale = fromBits(sbits);
-        return 0x1p1009 * (scale + scale * tmp);
+        return 0x1p1009 * std::fma(scale, tmp, scale);
     }
     // k < 0: careful rounding in the subnormal range.
     sbits += 1022ULL << 52;
     double scale = fromBits(sbits);
-    double y = scale + scale * tmp;
+    double y = std::fma(scale, tmp, scale);
     if (std::fabs(y) < 1.0) {
         double one = y < 0.0 ? -1.0 : 1.0;
-        double lo = scale - y + scale * tmp;
+        double lo = std::fma(scale, tmp, scale - y);
         double hi = one + y;
         lo = one - hi + y + lo;
         y = (hi + lo) - one;
@@ -320,21 +323,20 @@ double expInline(double x, double xtail, uint32_t signBias) {
         }
         abstop = 0;  // large x: the special case below
     }
-    double z = INV_LN2_N * x;
-    double kd = z + SHIFT;
+    double kd = std::fma(INV_LN2_N, x, SHIFT);
     uint64_t ki = bitsOf(kd);
     kd -= SHIFT;
-    double r = x + kd * NEG_LN2_HI_N + kd * NEG_LN2_LO_N;
+    double r = std::fma(kd, NEG_LN2_LO_N, std::fma(kd, NEG_LN2_HI_N, x));
     r += xtail;
     uint64_t idx = 2 * (ki % (1 << EXP_TABLE_BITS));
     uint64_t top = (ki + signBias) << (52 - EXP_TABLE_BITS);
     double tail = fromBits(POW_EXP_TAB[idx]);
     uint64_t sbits = POW_EXP_TAB[idx + 1] + top;
     double r2 = r * r;
-    double tmp = tail + r + r2 * (C2 + r * C3) + r2 * r2 * (C4 + r * C5);
+    double tmp = std::fma(r2 * r2, std::fma(r, C5, C4), std::fma(r2, std::fma(r, C3, C2), tail + r));
     if (abstop == 0) return specialCase(tmp, sbits, ki);
     double scale = fromBits(sbits);
-    return scale + scale * tmp;
+    return std::fma(scale, tmp, scale);
 }
 
 // 0 when not an integer, 1 when odd, 2 when even (iy: a non-zero finite value's bits).
@@ -399,6 +401,6 @@ double queltaPow(double x, double y) {
     double lo;
     double hi = logInline(ix, &lo);
     double ehi = y * hi;
-    double elo = y * lo + std::fma(y, hi, -ehi);
+    double elo = std::fma(y, lo, std::fma(y, hi, -ehi));
     return expInline(ehi, elo, signBias);
 }

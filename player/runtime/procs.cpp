@@ -23,67 +23,90 @@ struct Chunk {
     size_t size = 0;
 };
 std::vector<Chunk> g_chunks;
-size_t g_chunk = 0;  // the chunk in use
-size_t g_used = 0;   // positions used in it
+size_t g_chunk = 0;             // the chunk in use
+size_t g_used = 0;              // positions used in it
+Local* g_chunkBase = nullptr;   // the chunk in use, and its size
+size_t g_chunkSize = 0;
 
-Local* localsPush(int32_t n, size_t& mark) {
+Local* localsPushSlow(size_t need) {
+    // The chunks after the one in use are free: take the next, or a bigger one.
+    size_t next = g_chunks.empty() ? 0 : g_chunk + 1;
+    if (next == g_chunks.size()) g_chunks.push_back({});
+    if (g_chunks[next].size < need) {
+        size_t size = std::max<size_t>(need, 4096);
+        g_chunks[next] = {std::make_unique<Local[]>(size), size};
+    }
+    g_chunk = next;
+    g_chunkBase = g_chunks[next].slots.get();
+    g_chunkSize = g_chunks[next].size;
+    g_used = need;
+    return g_chunkBase;
+}
+
+inline Local* localsPush(int32_t n, size_t& mark) {
     mark = (g_chunk << 32) | g_used;
     if (n <= 0) return nullptr;
     size_t need = static_cast<size_t>(n);
-    if (g_chunks.empty()) {
-        g_chunks.push_back({std::make_unique<Local[]>(std::max<size_t>(need, 4096)), std::max<size_t>(need, 4096)});
-        g_chunk = 0;
-        g_used = 0;
+    if (g_used + need <= g_chunkSize) {
+        Local* at = g_chunkBase + g_used;
+        g_used += need;
+        return at;
     }
-    if (g_used + need > g_chunks[g_chunk].size) {
-        // The chunks after the one in use are free: take the next, or a bigger one.
-        size_t next = g_chunk + 1;
-        if (next == g_chunks.size()) {
-            g_chunks.push_back({});
-        }
-        if (g_chunks[next].size < need) {
-            size_t size = std::max<size_t>(need, 4096);
-            g_chunks[next] = {std::make_unique<Local[]>(size), size};
-        }
-        g_chunk = next;
-        g_used = 0;
-    }
-    Local* at = g_chunks[g_chunk].slots.get() + g_used;
-    g_used += need;
-    return at;
+    return localsPushSlow(need);
 }
 
-void localsPop(size_t mark) {
-    g_chunk = mark >> 32;
+inline void localsPop(size_t mark) {
+    size_t chunk = mark >> 32;
+    if (chunk != g_chunk) {
+        g_chunk = chunk;
+        g_chunkBase = g_chunks[chunk].slots.get();
+        g_chunkSize = g_chunks[chunk].size;
+    }
     g_used = mark & 0xFFFFFFFFu;
 }
 
 // The native stack the game's code may use: deep nesting of procs and of event blocks
-// run by the world engine is refused before the stack can run out.
-uintptr_t g_stackBase = 0;
+// run by the world engine is refused before the stack can run out. The budget is counted
+// from where the outermost running code began.
+uintptr_t g_stackLow = 0;
 size_t g_stackBudget = 0;
 bool g_deepReported = false;
 
-bool stackAllows() {
-    uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    if (!g_frame || g_stackBase == 0) {
-        if (!g_frame) g_stackBase = here;
-        if (g_stackBudget == 0) {
-            rlimit rl{};
-            size_t limit = 8u << 20;
-            if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur > 0)
-                limit = static_cast<size_t>(rl.rlim_cur);
-            g_stackBudget = std::min<size_t>(limit / 2, 64u << 20);
-        }
-        return true;
+void stackBase(uintptr_t here) {
+    if (g_stackBudget == 0) {
+        rlimit rl{};
+        size_t limit = 8u << 20;
+        if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur > 0)
+            limit = static_cast<size_t>(rl.rlim_cur);
+        g_stackBudget = std::min<size_t>(limit / 2, 64u << 20);
     }
-    if (here > g_stackBase || g_stackBase - here < g_stackBudget) return true;
+    g_stackLow = here > g_stackBudget ? here - g_stackBudget : 0;
+}
+
+[[gnu::noinline]] bool stackRefused() {
     if (!g_deepReported) {
         g_deepReported = true;
         outRaw("(runtime error: game code is nested too deeply to run; stopping.)");
     }
     return false;
 }
+
+inline bool stackAllows() {
+    uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (!g_frame) {
+        stackBase(here);
+        return true;
+    }
+    return here >= g_stackLow || stackRefused();
+}
+
+// What a proc call needs, by the proc's position.
+struct ProcCode {
+    const std::vector<Stmt*>* stmts = nullptr;
+    int32_t slots = 0;
+    std::vector<int32_t> params;
+};
+std::vector<ProcCode> g_procs;
 
 }  // namespace
 
@@ -128,25 +151,15 @@ void runScoped(const std::vector<Stmt*>& stmts) {
     if (f && f->count > mark) releaseTo(f, mark);
 }
 
-void runUnit(const std::vector<Stmt*>& stmts, int32_t slots, bool proc, Value* args, int argCount,
-             const std::vector<int32_t>* params) {
+void runUnit(const std::vector<Stmt*>& stmts, int32_t slots) {
     if (!stackAllows()) return;
     Frame f;
     f.prev = g_frame;
-    f.proc = proc;
     f.cap = slots;
     f.slots = localsPush(slots, f.arenaMark);
-    if (params) {
-        int32_t n = static_cast<int32_t>(std::min<size_t>(params->size(), static_cast<size_t>(slots)));
-        for (int32_t i = 0; i < n; i++) {
-            if (i < argCount) {
-                f.slots[i].v = std::move(args[i]);
-                f.slots[i].sym = (*params)[static_cast<size_t>(i)];
-            }
-        }
-        f.count = n;
-    }
     g_frame = &f;
+    // Code the engine runs may start after the engine ended the story or entered a
+    // question, and the engine may do so after it ends: its flags are looked at both times.
     engineMayStop();
     for (const Stmt* s : stmts) {
         if (stopped()) break;
@@ -160,7 +173,7 @@ void runUnit(const std::vector<Stmt*>& stmts, int32_t slots, bool proc, Value* a
 
 void execBlock(const Block& block) {
     if (block.stmts.empty()) return;
-    runUnit(block.stmts, block.frameSlots, false, nullptr, 0, nullptr);
+    runUnit(block.stmts, block.frameSlots);
 }
 
 void setReturnValue(Value v) {
@@ -170,55 +183,77 @@ void setReturnValue(Value v) {
 
 namespace {
 
-const std::vector<int32_t>& paramsOf(int32_t proc);
+[[gnu::noinline]] Value tooDeep() {
+    outRaw("(runtime error: a proc called itself too many times; stopping.)");
+    return Value();
+}
 
 }  // namespace
 
-void runProc(int32_t proc, Value* args, int count) {
-    if (g_frameDepth >= MAX_PROC_DEPTH) {
-        outRaw("(runtime error: a proc called itself too many times; stopping.)");
-        for (int i = 0; i < count; i++) args[i] = Value();
-    } else if (!G || proc < 0 || static_cast<size_t>(proc) >= G->procs.size()) {
-        for (int i = 0; i < count; i++) args[i] = Value();
-    } else {
-        const Proc& p = G->procs[static_cast<size_t>(proc)];
-        g_frameDepth++;
-        runUnit(p.body.stmts, p.body.frameSlots, true, args, count, &paramsOf(proc));
-        g_frameDepth--;
-        for (int i = 0; i < count; i++) args[i] = Value();  // those beyond the parameters
+Value callProc(int32_t proc, Value* args, int count) {
+    if (g_frameDepth >= MAX_PROC_DEPTH) return tooDeep();
+    if (proc < 0 || static_cast<size_t>(proc) >= g_procs.size() || !stackAllows()) return Value();
+    const ProcCode& pc = g_procs[static_cast<size_t>(proc)];
+    // A proc's body needs no look at the engine's flags: only the code it runs can change
+    // them meanwhile, and that code says so.
+    Frame f;
+    f.prev = g_frame;
+    f.proc = true;
+    f.cap = pc.slots;
+    f.slots = localsPush(pc.slots, f.arenaMark);
+    int32_t params = static_cast<int32_t>(pc.params.size());
+    int32_t bound = std::min(params, count);
+    const int32_t* syms = pc.params.data();
+    for (int32_t i = 0; i < bound; i++) {
+        f.slots[i].v.adopt(args[i]);
+        f.slots[i].sym = syms[i];
     }
+    f.count = params;
+    g_frame = &f;
+    g_frameDepth++;
+    for (const Stmt* s : *pc.stmts) {
+        if (stopped()) break;
+        s->ex(s);
+    }
+    g_frameDepth--;
+    for (int32_t i = f.count - 1; i >= 0; i--) {
+        f.slots[i].sym = -1;
+        f.slots[i].v = Value();
+    }
+    localsPop(f.arenaMark);
+    g_frame = f.prev;
+    // The arguments not bound to parameters are dropped by their owner.
     if (g_flow & FLOW_RETURN) {
-        g_lastReturn = std::move(g_returnValue);
-        g_returnValue = Value();
         g_flow &= ~FLOW_RETURN;
-    } else {
-        g_lastReturn = Value();
+        return std::move(g_returnValue);
     }
+    return Value();
 }
 
-Value callProc(int32_t proc, Value* args, int count) {
-    runProc(proc, args, count);
+void runProc(int32_t proc, Value* args, int count) { g_lastReturn = callProc(proc, args, count); }
+
+void runProcWith(std::string_view name, Value* args, int count) {
+    runProc(procIndexOf(name), args, count);
+    for (int i = 0; i < count; i++) args[i] = Value();
+}
+
+Value callProcWith(std::string_view name, Value* args, int count) {
+    runProc(procIndexOf(name), args, count);
     return std::move(g_lastReturn);
 }
 
-void runProcWith(std::string_view name, Value* args, int count) { runProc(procIndexOf(name), args, count); }
+// ---- What the linker found ---------------------------------------------------------------
 
-Value callProcWith(std::string_view name, Value* args, int count) { return callProc(procIndexOf(name), args, count); }
-
-// ---- Parameter symbols, filled by the linker ------------------------------------------------
-
-namespace {
-
-std::vector<std::vector<int32_t>> g_params;
-
-const std::vector<int32_t>& paramsOf(int32_t proc) {
-    static const std::vector<int32_t> none;
-    return static_cast<size_t>(proc) < g_params.size() ? g_params[static_cast<size_t>(proc)] : none;
+void procsLink(std::vector<std::vector<int32_t>> params) {
+    g_procs.assign(G->procs.size(), {});
+    for (size_t i = 0; i < G->procs.size(); i++) {
+        ProcCode& pc = g_procs[i];
+        pc.stmts = &G->procs[i].body.stmts;
+        pc.params = i < params.size() ? std::move(params[i]) : std::vector<int32_t>();
+        // Every parameter has a position of its own, even one no local outlives.
+        pc.slots = std::max(G->procs[i].body.frameSlots, static_cast<int32_t>(pc.params.size()));
+    }
 }
-
-}  // namespace
-
-void procsLink(std::vector<std::vector<int32_t>> params) { g_params = std::move(params); }
 
 void procsForget() {
     g_returnValue = Value();
@@ -228,6 +263,8 @@ void procsForget() {
     g_chunks.clear();
     g_chunk = 0;
     g_used = 0;
+    g_chunkBase = nullptr;
+    g_chunkSize = 0;
     g_deepReported = false;
 }
 

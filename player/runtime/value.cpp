@@ -77,7 +77,7 @@ TextObj* textGrow(TextObj* t, size_t len) {
 }
 
 void Value::destroy() noexcept {
-    if (kind_ == V_STR) {
+    if (tag_ == V_STR) {
         TextObj* t = static_cast<TextObj*>(u_.obj);
         g_valueBytes -= textBytes(t->cap);
         std::free(t);
@@ -90,9 +90,9 @@ void Value::destroy() noexcept {
         ListObj* l = g_dying.back();
         g_dying.pop_back();
         for (Value& e : l->items) {
-            if (e.kind_ == V_LIST && e.u_.obj) {
+            if (e.tag_ == V_LIST && e.u_.obj) {
                 if (--e.u_.obj->refs == 0) g_dying.push_back(static_cast<ListObj*>(e.u_.obj));
-                e.kind_ = V_NUM;
+                e.tag_ = V_NUM;
                 e.u_.num = 0;
             }
         }
@@ -135,7 +135,7 @@ Value& Value::ownItem(size_t i) {
 Value vstr(std::string_view s) {
     TextObj* t = textAlloc(s.size());
     if (!t) return Value::adoptText(nullptr);
-    std::memcpy(t->data(), s.data(), s.size());
+    if (!s.empty()) std::memcpy(t->data(), s.data(), s.size());
     t->data()[s.size()] = '\0';
     return Value::adoptText(t);
 }

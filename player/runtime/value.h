@@ -36,53 +36,58 @@ struct ListObj;
 class Value {
 public:
     // The whole number 0.
-    Value() noexcept : kind_(V_NUM), real_(0) { u_.num = 0; }
-    Value(const Value& o) noexcept : u_(o.u_), kind_(o.kind_), real_(o.real_) {
-        if ((kind_ & 1) && u_.obj) u_.obj->refs++;
+    Value() noexcept : tag_(V_NUM) { u_.num = 0; }
+    Value(const Value& o) noexcept : u_(o.u_), tag_(o.tag_) {
+        if ((tag_ & 1) && u_.obj) u_.obj->refs++;
     }
-    Value(Value&& o) noexcept : u_(o.u_), kind_(o.kind_), real_(o.real_) {
-        o.kind_ = V_NUM;
-        o.real_ = 0;
+    Value(Value&& o) noexcept : u_(o.u_), tag_(o.tag_) {
+        o.tag_ = V_NUM;
         o.u_.num = 0;
     }
     Value& operator=(const Value& o) noexcept {
-        if ((o.kind_ & 1) && o.u_.obj) o.u_.obj->refs++;
+        if ((o.tag_ & 1) && o.u_.obj) o.u_.obj->refs++;
         release();
         u_ = o.u_;
-        kind_ = o.kind_;
-        real_ = o.real_;
+        tag_ = o.tag_;
         return *this;
     }
     Value& operator=(Value&& o) noexcept {
         if (this != &o) {
             release();
             u_ = o.u_;
-            kind_ = o.kind_;
-            real_ = o.real_;
-            o.kind_ = V_NUM;
-            o.real_ = 0;
+            tag_ = o.tag_;
+            o.tag_ = V_NUM;
             o.u_.num = 0;
         }
         return *this;
     }
     ~Value() { release(); }
 
+    // Takes src's value, leaving src the number 0; this value must hold nothing to release
+    // (a number or a truth value).
+    void adopt(Value& src) noexcept {
+        u_ = src.u_;
+        tag_ = src.tag_;
+        src.tag_ = V_NUM;
+        src.u_.num = 0;
+    }
     // Makes this value the number x (releasing what it held).
     void setNumber(double x, bool real) noexcept {
         release();
-        kind_ = V_NUM;
-        real_ = real ? 1 : 0;
+        tag_ = real ? REAL_NUM : uint32_t(V_NUM);
         u_.num = x;
     }
+    // A number; real must be set when x is not whole (a whole number is finite and
+    // integral: the arithmetic relies on it).
     static Value number(double x, bool real) noexcept {
         Value v;
         v.u_.num = x;
-        v.real_ = real ? 1 : 0;
+        v.tag_ = real ? REAL_NUM : uint32_t(V_NUM);
         return v;
     }
     static Value boolean(bool t) noexcept {
         Value v;
-        v.kind_ = V_BOOL;
+        v.tag_ = V_BOOL;
         v.u_.bits = 0;
         v.u_.truth = t ? 1 : 0;
         return v;
@@ -90,54 +95,55 @@ public:
     // Takes over one reference to the text (null is the empty text).
     static Value adoptText(TextObj* t) noexcept {
         Value v;
-        v.kind_ = V_STR;
+        v.tag_ = V_STR;
         v.u_.obj = t;
         return v;
     }
     // Takes over one reference to the list (null is the empty list).
     static Value adoptList(ListObj* l) noexcept;
 
-    ValueKind kind() const { return kind_; }
-    bool isNum() const { return kind_ == V_NUM; }
-    bool isStr() const { return kind_ == V_STR; }
-    bool isBool() const { return kind_ == V_BOOL; }
-    bool isList() const { return kind_ == V_LIST; }
-    double num() const { return kind_ == V_NUM ? u_.num : 0; }
+    ValueKind kind() const { return static_cast<ValueKind>(tag_ & 0xFF); }
+    bool isNum() const { return (tag_ & 0xFF) == V_NUM; }
+    bool isStr() const { return tag_ == V_STR; }
+    bool isBool() const { return tag_ == V_BOOL; }
+    bool isList() const { return tag_ == V_LIST; }
+    double num() const { return isNum() ? u_.num : 0; }
     // The real flag of a number (0 for every other kind).
-    int isReal() const { return kind_ == V_NUM ? real_ : 0; }
-    int truth() const { return kind_ == V_BOOL ? u_.truth : 0; }
+    int isReal() const { return static_cast<int>(tag_ >> 8); }
+    int truth() const { return tag_ == V_BOOL ? u_.truth : 0; }
 
     // The text of a V_STR ("" for every other kind).
     std::string_view str() const {
-        if (kind_ != V_STR || !u_.obj) return {};
+        if (tag_ != V_STR || !u_.obj) return {};
         const TextObj* t = static_cast<const TextObj*>(u_.obj);
         return {t->data(), t->len};
     }
-    const TextObj* textObj() const { return kind_ == V_STR ? static_cast<const TextObj*>(u_.obj) : nullptr; }
+    const TextObj* textObj() const { return tag_ == V_STR ? static_cast<const TextObj*>(u_.obj) : nullptr; }
 
     // The elements of a V_LIST (none for every other kind).
     std::span<const Value> items() const;
     size_t listSize() const;
-    const ListObj* listObj() const { return kind_ == V_LIST ? reinterpret_cast<const ListObj*>(u_.obj) : nullptr; }
+    const ListObj* listObj() const { return tag_ == V_LIST ? reinterpret_cast<const ListObj*>(u_.obj) : nullptr; }
     // Element i for writing (i < listSize()): the list is made this value's own first
     // (copied when it is shared). Only for a V_LIST.
     Value& ownItem(size_t i);
     // The text object for appending in place when this value is its only holder, else null.
-    TextObj* ownText() { return kind_ == V_STR && u_.obj && u_.obj->refs == 1 ? static_cast<TextObj*>(u_.obj) : nullptr; }
+    TextObj* ownText() { return tag_ == V_STR && u_.obj && u_.obj->refs == 1 ? static_cast<TextObj*>(u_.obj) : nullptr; }
     // The own text (from ownText) was reallocated by textGrow to t.
     void textMoved(TextObj* t) { u_.obj = t; }
     // The reference count of the shared object (0 for numbers, truth values and nulls).
-    uint32_t sharers() const { return (kind_ & 1) && u_.obj ? u_.obj->refs : 0; }
+    uint32_t sharers() const { return (tag_ & 1) && u_.obj ? u_.obj->refs : 0; }
     // The same shared object (or both without one).
-    bool sameObject(const Value& o) const { return (kind_ & 1) && kind_ == o.kind_ && u_.obj == o.u_.obj; }
+    bool sameObject(const Value& o) const { return (tag_ & 1) && tag_ == o.tag_ && u_.obj == o.u_.obj; }
 
 private:
     friend void vlist_push(Value& list, Value element);
+    static constexpr uint32_t REAL_NUM = V_NUM | 0x100;
     // The list made this value's own (copied when shared, created when null); false when
     // the memory limit refused the copy.
     bool own();
     void release() noexcept {
-        if ((kind_ & 1) && u_.obj && --u_.obj->refs == 0) destroy();
+        if ((tag_ & 1) && u_.obj && --u_.obj->refs == 0) destroy();
     }
     void destroy() noexcept;
 
@@ -147,8 +153,9 @@ private:
         SharedObj* obj;
         uint64_t bits;
     } u_;
-    ValueKind kind_;
-    uint8_t real_;
+    // The kind in the low byte, the real flag of a number above it: one word, written and
+    // read whole.
+    uint32_t tag_;
 };
 
 struct ListObj : SharedObj {
@@ -158,17 +165,22 @@ struct ListObj : SharedObj {
 
 inline Value Value::adoptList(ListObj* l) noexcept {
     Value v;
-    v.kind_ = V_LIST;
+    v.tag_ = V_LIST;
     v.u_.obj = l;
     return v;
 }
 inline std::span<const Value> Value::items() const {
-    if (kind_ != V_LIST || !u_.obj) return {};
+    if (tag_ != V_LIST || !u_.obj) return {};
     const auto& v = static_cast<const ListObj*>(u_.obj)->items;
     return {v.data(), v.size()};
 }
 inline size_t Value::listSize() const {
-    return kind_ == V_LIST && u_.obj ? static_cast<const ListObj*>(u_.obj)->items.size() : 0;
+    return tag_ == V_LIST && u_.obj ? static_cast<const ListObj*>(u_.obj)->items.size() : 0;
+}
+
+// Copies the bytes of s to dst (nothing for an empty s, whose data may be null).
+inline void copyBytes(char* dst, std::string_view s) {
+    if (!s.empty()) __builtin_memcpy(dst, s.data(), s.size());
 }
 
 // ---- Memory of game values --------------------------------------------------------------

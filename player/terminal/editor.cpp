@@ -326,11 +326,10 @@ public:
                 case Key::Tab: complete(); break;
                 case Key::Enter: return finish();
                 case Key::Interrupt:
-                    if (dirty_) draw();
-                    if (cursor_ < line_.size()) {
-                        cursor_ = line_.size();
-                        draw();
-                    }
+                    // The line as it stands, cursor at its end and room left for "^C".
+                    cursor_ = line_.size();
+                    reserve_ = 2;
+                    draw();
                     io_.write("^C\n");
                     line_.clear();
                     return true;
@@ -361,6 +360,7 @@ private:
         return j;
     }
 
+    // Room for extra more bytes in the buffer (completion also keeps one for a space).
     bool fits(size_t extra) const { return line_.size() + extra < size_; }
 
     void insert(std::string_view text) {
@@ -400,7 +400,7 @@ private:
             bool whole = only.size() <= typed;
             if (!whole) {
                 std::string rest = glue + only.substr(typed);
-                if (fits(rest.size())) {
+                if (fits(rest.size() + 1)) {
                     insert(rest);
                     whole = true;
                 }
@@ -423,7 +423,7 @@ private:
             common--;
         if (common > typed) {
             std::string rest = glue + first.substr(typed, common - typed);
-            if (fits(rest.size())) {
+            if (fits(rest.size() + 1)) {
                 insert(rest);
                 return;
             }
@@ -474,7 +474,7 @@ private:
     void draw() {
         dirty_ = false;
         std::vector<Glyph> glyphs = glyphsOf(line_);
-        size_t room = static_cast<size_t>(std::max(2, io_.width ? io_.width() : 80) - 1);
+        size_t room = static_cast<size_t>(std::max(2 + reserve_, io_.width ? io_.width() : 80) - 1 - reserve_);
         // upto[k]: columns of the glyphs before glyph k.
         std::vector<size_t> upto(glyphs.size() + 1, 0);
         for (size_t k = 0; k < glyphs.size(); k++) upto[k + 1] = upto[k] + static_cast<size_t>(glyphs[k].columns);
@@ -516,6 +516,7 @@ private:
     bool dirty_ = true;
     bool windowed_ = false;
     size_t scroll_ = 0;
+    int reserve_ = 0;  // columns kept free at the end of the row
 };
 
 }  // namespace
@@ -687,8 +688,8 @@ struct TerminalInput {
             if (waitMs >= 0) {
                 pollfd p{STDIN_FILENO, POLLIN, 0};
                 int r = poll(&p, 1, waitMs);
-                if (r == 0) return lineedit::KEY_TIMEOUT;
                 if (r < 0 && errno == EINTR) continue;
+                if (r <= 0) return lineedit::KEY_TIMEOUT;
             }
             ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
             if (n > 0) {

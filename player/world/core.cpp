@@ -242,8 +242,8 @@ void worldHandleLine(const char* raw) {
             g_chained = true;
             g_chainStop = false;
             for (const std::string& piece : pieces) {
-                if (g_chainStop || W->finished) break;
                 worldHandle(piece);
+                if (g_chainStop || W->finished) break;
             }
             g_chained = false;
             g_chainStop = false;

@@ -1,7 +1,7 @@
 // HELP and STATUS: the commands this game understands, and the player's numbers. What
 // they show follows the game's feature bits, its own verbs, and the HELP entries the game
 // showed or hid while playing.
-#include <algorithm>
+#include <unordered_set>
 
 #include "common/format.h"
 #include "player/driver/output.h"
@@ -44,9 +44,10 @@ void addIf(std::vector<std::string>& list, std::string_view word, bool offered, 
 // "steer <direction>", with the steer words of every vehicle, each word once.
 std::string steerEntry() {
     std::vector<std::string> words;
+    std::unordered_set<std::string_view> seen;
     for (const StrVec& steer : W->vehicleSteer)
         for (const std::string& word : steer.items)
-            if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+            if (seen.insert(word).second) words.push_back(word);
     std::string entry = "steer <direction>";
     if (!words.empty()) entry += " (or " + joined(words, ", ") + ")";
     return entry;
@@ -60,6 +61,8 @@ bool helpKnowsWord(std::string_view word) {
     for (std::string_view w : kHelpWords)
         if (w == word) return true;
     if (!G) return false;
+    // Only a word that some verb answers to can be a verb's name.
+    if (W && W->verbByWord.count(word) == 0) return false;
     for (const Verb& v : G->verbs)
         if (v.name && word == v.name) return true;
     return false;
@@ -126,10 +129,12 @@ void v_help() {
     addIf(list, "restore", true, "restore [file]");
     if (!list.empty()) outLine("Commands: %s.", joined(list, ", ").c_str());
 
+    std::unordered_set<std::string_view> shown(W->helpShown.items.begin(), W->helpShown.items.end());
+    std::unordered_set<std::string_view> hidden(W->helpHidden.items.begin(), W->helpHidden.items.end());
     std::vector<std::string> verbs;
     for (const Verb& v : G->verbs) {
         std::string_view name = v.name ? v.name : "";
-        if (sv_has(W->helpShown, name) || !sv_has(W->helpHidden, name)) verbs.emplace_back(name);
+        if (shown.count(name) || !hidden.count(name)) verbs.emplace_back(name);
     }
     if (!verbs.empty()) outLine("This game also understands: %s.", joined(verbs, ", ").c_str());
     outRaw("Type QUIT to stop playing.");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "player/runtime/flags.h"
 #include "player/runtime/runtime.h"
 #include "player/world/engine.h"
 #include "player/world/internal.h"
@@ -331,6 +332,7 @@ void worldInit(Game* game) {
         w.rngState = static_cast<uint32_t>(t);
     }
 
+    flagIndexInvalidate();
     for (const Flag& f : G->flags) {
         FlagState s;
         s.name = f.name;

@@ -52,7 +52,7 @@ struct Game {
     }
     Node* exit(Node* room, Str way, Str to, int line) {
         Node* e = mk(N_EXIT, way, line);
-        e->place = to;
+        e->place() = to;
         room->items.push_back(e);
         return e;
     }
@@ -60,7 +60,7 @@ struct Game {
         Node* n = add(kind, name, line);
         n->shaped = true;
         n->folded = true;
-        n->len = len;
+        n->len() = len;
         return n;
     }
     // A flag with slots (cols 0: a row; grows: a flag the game grows).
@@ -70,9 +70,9 @@ struct Game {
         if (len >= 0) {
             f->shaped = true;
             f->folded = true;
-            f->len = len;
+            f->len() = len;
             f->twoD = cols > 0;
-            f->cols = cols;
+            f->cols() = cols;
         }
         return f;
     }
@@ -329,7 +329,7 @@ TEST_F(CheckDecls, SlotLimit) {
         g.flag("big", 3, c.rows, c.cols);
         g.flag("one", 4);
         Node* pair = g.flag("pair", 5, 3);
-        pair->ofRecord = "duo";
+        pair->ofRecord() = "duo";
         Node* duo = g.add(N_RECORD, "duo", 6);
         duo->items = {mk(N_NAME, "x", 6), mk(N_NAME, "y", 6)};
         g.flag("two", 7);
@@ -581,9 +581,9 @@ TEST_F(CheckDecls, ExitsAndHulls) {
     g.exit(hall, "north", "moon", 7);
     g.exit(hall, "in", "ship.deck", 8);
     Node* dyn = g.exit(hall, "magic", "room", 9);
-    dyn->dynPlace = mk(N_NAME, "where", 9);
+    dyn->dynPlace() = mk(N_NAME, "where", 9);
     Node* block = g.exit(hall, "maze", "", 9);
-    block->d = node_new(N_BLOCK);
+    block->d() = node_new(N_BLOCK);
     g.exit(hall, "east", "boat", 10);  // a room and a vehicle named alike: the room
     Node* yard = g.add(N_ROOM, "yard", 11);
     yard->D().controls = true;

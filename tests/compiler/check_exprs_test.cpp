@@ -116,7 +116,7 @@ TEST(CheckExprs, EnumMembersAndRecordFields) {
     Node* heroSlot = ref(N_SUBSCRIPT, 107, "hero");
     heroSlot->a = num(0);
     Node* board = g.add(flag(30, "board", 2, 2));
-    board->ofRecord = "stats";
+    board->ofRecord() = "stats";
     Node* boardHp = field(108, "board", "hp", num(1));
     Lines msgs = checkPrints({member, heroHp, partyHp, bad, noSlot, oneHero, heroSlot, boardHp}, g);
     ASSERT_EQ(msgs.size(), 5u);
@@ -197,11 +197,11 @@ TEST(CheckExprs, MeansBecomesTheTestOfItsKind) {
     Node* enemy = means(103, "wolves");
     enemy->b = num(1);
     Node* byKind = means(104, "npc", true);
-    byKind->dynName = name("n", 104);
+    byKind->dynName() = name("n", 104);
     Node* room = means(105, "hall");
     Node* nothing = means(106, "ghost");
     Node* badKind = means(107, "room");
-    badKind->dynName = str("x");
+    badKind->dynName() = str("x");
     Lines msgs = checkPrints({item, npc, enemy, byKind, room, nothing, badKind}, g);
     EXPECT_EQ(msgs, (Lines{
                         "105: \"means\" asks whether the player named an item, a person or a creature, and \"hall\" is none of those",
@@ -252,7 +252,7 @@ TEST(CheckExprs, FieldsOfThingsAndWhatHasNone) {
     Node* deck = field(101, "ships", "deck", num(0));
     Node* seat = field(102, "car", "seat");
     Node* itemDyn = field(103, "item", "weight");
-    itemDyn->dynName = str("lamp");
+    itemDyn->dynName() = str("lamp");
     Node* loc = let(99, "loc", num(1));
     Node* pr = g.add(proc(90, "pp", {}, {"arg"}));
     pr->items = {print(field(91, "arg", "hp")), print(field(92, "ghost", "hp"))};
@@ -320,17 +320,17 @@ TEST(CheckExprs, OperatorsAndPlaces) {
     g.add(decl(N_ROOM, 40, "cellar"));
     Node* cast = [] {
         Node* n = at(N_NPCCOUNT, 112, "");
-        n->place = "ships";
+        n->place() = "ships";
         return n;
     }();
     Node* exitsOfQuiz = at(N_EXITCOUNT, 113, "");
-    exitsOfQuiz->place = "quiz";
+    exitsOfQuiz->place() = "quiz";
     Node* itemsOfFerry = at(N_ITEMCOUNT, 114, "");
-    itemsOfFerry->place = "ferry";
+    itemsOfFerry->place() = "ferry";
     Node* titleOfSeat = at(N_ROOMTITLE, 115, "");
-    titleOfSeat->place = "car.seat";
+    titleOfSeat->place() = "car.seat";
     Node* npcsInCar = at(N_NPCNAME, 116, "");
-    npcsInCar->place = "car";
+    npcsInCar->place() = "car";
     npcsInCar->a = num(0);
     Lines msgs = checkPrints(
         {

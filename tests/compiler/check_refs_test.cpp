@@ -161,7 +161,7 @@ TEST(CheckRefs, MembersOfSeriesAndGroups) {
     g.add(group(32, "guards", {{"guard", 32}}));
     auto go = [](int line, Str group) {
         Node* n = at(N_GOTO, line, group);
-        n->placeIndex = num(0);
+        n->placeIndex() = num(0);
         return n;
     };
     g.verb(100, {

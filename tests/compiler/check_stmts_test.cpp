@@ -18,8 +18,8 @@ Node* ifThen(std::vector<Node*> body) {
 }
 Node* placing(NodeKind kind, int line, Str x, Str where, Str place = Str(), Node* sub = nullptr) {
     Node* n = ref(kind, line, x, sub);
-    n->where = where;
-    n->place = place;
+    n->where() = where;
+    n->place() = place;
     return n;
 }
 
@@ -143,7 +143,7 @@ TEST(CheckStmts, RecordFieldsAreSetThroughSubscripts) {
     Node* partyTags = setField(102, "party", "tags", num(2), {num(0)});
     Node* wolfHp = setField(106, "wolf", "hp", nullptr, {});
     Node* board = g.add(flag(30, "board", 2, 2));
-    board->ofRecord = "stats";
+    board->ofRecord() = "stats";
     g.verb(100, {heroHp, partyTags, setField(103, "hero", "name", nullptr, {num(0)}),
                  setField(104, "party", "hp", num(1), {num(0)}), setField(105, "hero", "hp", num(1), {}), wolfHp,
                  setField(107, "dir", "north", nullptr, {}), setField(108, "lamp", "damage", nullptr, {num(1)}),
@@ -183,7 +183,7 @@ TEST(CheckStmts, FlagsThatChangeShape) {
     g.add(flag(31, "long", 5));
     auto sortBy = [](int line, Str x, Str y) {
         Node* n = at(N_SORT, line, x);
-        n->place = y;
+        n->place() = y;
         return n;
     };
     g.verb(100, {

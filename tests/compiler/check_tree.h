@@ -80,7 +80,7 @@ inline Node* set(int line, Str x, Node* v, std::vector<Node*> subs = {}) {
 inline Node* let(int line, Str x, Node* v, Str of = Str()) {
     Node* n = at(N_LET, line, x);
     n->a = v;
-    n->ofRecord = of;
+    n->ofRecord() = of;
     return n;
 }
 
@@ -96,9 +96,9 @@ inline Node* flag(int line, Str nm, long long len = -1, long long cols = 0, bool
     if (len >= 0 || grows) {
         f->shaped = true;
         f->grows = grows;
-        f->len = grows ? 0 : len;
+        f->len() = grows ? 0 : len;
         f->twoD = cols > 0;
-        f->cols = grows ? 0 : cols;
+        f->cols() = grows ? 0 : cols;
         f->folded = true;
     }
     return f;
@@ -106,7 +106,7 @@ inline Node* flag(int line, Str nm, long long len = -1, long long cols = 0, bool
 inline Node* series(NodeKind kind, int line, Str nm, long long len) {
     Node* s = decl(kind, line, nm);
     s->shaped = true;
-    s->len = len;
+    s->len() = len;
     s->folded = true;
     return s;
 }

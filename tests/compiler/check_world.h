@@ -30,9 +30,9 @@ inline void world(Game& g) {
     g.add(enumDecl(18, "dir", {"north", "south"}));
     g.add(record(19, "stats", {{"hp", num(10)}, {"name", str("x")}, {"tags", node_new(N_LIST)}}));
     Node* hero = g.add(flag(20, "hero"));
-    hero->ofRecord = "stats";
+    hero->ofRecord() = "stats";
     Node* party = g.add(flag(21, "party", 4));
-    party->ofRecord = "stats";
+    party->ofRecord() = "stats";
     g.add(decl(N_SCENE, 22, "opening"));
     g.add(decl(N_REGION, 23, "west"));
     g.add(group(24, "coins", {{"lamp", 24}, {"sword", 24}}));

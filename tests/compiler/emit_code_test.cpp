@@ -31,8 +31,8 @@ void runExprCases(const std::vector<CodeCase>& cases, void (*encode)(Out&, const
 
 Node* placeFn(NodeKind kind, const char* place, Node* dyn, Node* arg = nullptr) {
     Node* n = mk(kind, arg);
-    n->place = place;
-    n->dynPlace = dyn;
+    n->place() = place;
+    n->dynPlace() = dyn;
     return n;
 }
 
@@ -139,10 +139,10 @@ TEST(EmitCode, ReferenceShapedExpressions) {
     runExprCases(
         {
             {"npcin(guard, hall)",
-             [] { Node* n = named(N_NPCIN, "guard"); n->place = "hall"; return n; },
+             [] { Node* n = named(N_NPCIN, "guard"); n->place() = "hall"; return n; },
              {21, 0, 0, 1, 0}, {"guard", "hall"}},
             {"npcin(guard[1], room(x))",
-             [] { Node* n = named(N_NPCIN, "guard", num(1)); n->place = "room"; n->dynPlace = nm("x"); return n; },
+             [] { Node* n = named(N_NPCIN, "guard", num(1)); n->place() = "room"; n->dynPlace() = nm("x"); return n; },
              Bytes{30, 0}.num(1).u8(1).u8(4).u8(2), {"guard", "room", "x"}},
             {"equipped(sword)", [] { return named(N_EQUIPPED, "sword"); }, {49, 0, 0, 0}, {"sword"}},
             {"equipped(sword[1])", [] { return named(N_EQUIPPED, "sword", num(1)); }, Bytes{49, 0}.num(1).u8(0), {"sword"}},
@@ -226,7 +226,7 @@ TEST(EmitCode, Assignments) {
         n->b = nm("e");
         auto it = subs.begin();
         if (it != subs.end()) n->c = *it++;
-        if (it != subs.end()) n->d = *it++;
+        if (it != subs.end()) n->d() = *it++;
         while (it != subs.end()) n->items.push_back(*it++);
         n->a = value;
         return n;
@@ -291,16 +291,16 @@ TEST(EmitCode, ControlStatements) {
             {"shuffle grow", [] { return mk(N_IF, truth(true), block({named(N_SHUFFLE, "deck"), named(N_GROW, "deck")})); },
              {3, 3, 1, 2, 37, 0, 41, 0, 0}, {"deck"}},
             {"sort a", [] { return named(N_SORT, "a"); }, {53, 0, 1}, {"a", ""}},
-            {"sort a by b", [] { Node* n = named(N_SORT, "a"); n->place = "b"; return n; }, {53, 0, 1}, {"a", "b"}},
+            {"sort a by b", [] { Node* n = named(N_SORT, "a"); n->place() = "b"; return n; }, {53, 0, 1}, {"a", "b"}},
         },
         bcStmt);
 }
 
 TEST(EmitCode, ThingsAndPlaces) {
     auto where = [](Node* n, const char* w, const char* place = nullptr, Node* dyn = nullptr) {
-        if (w) n->where = w;
-        if (place) n->place = place;
-        n->dynPlace = dyn;
+        if (w) n->where() = w;
+        if (place) n->place() = place;
+        n->dynPlace() = dyn;
         return n;
     };
     runExprCases(
@@ -321,9 +321,9 @@ TEST(EmitCode, ThingsAndPlaces) {
             {"move to vehicle", [&] { return where(named(N_MOVE, "lamp"), "vehicle"); }, {11, 0, 0, 1, 0, 3}, {"lamp", ""}},
             {"move, missing where", [&] { return named(N_MOVE, "lamp"); }, {11, 0, 0, 1, 0, 2}, {"lamp", ""}},
             {"goto hall", [] { return named(N_GOTO, "hall"); }, {6, 0, 0, 0}, {"hall"}},
-            {"goto group(g)[i]", [] { Node* n = named(N_GOTO, "group"); n->dynPlace = nm("g"); n->placeIndex = nm("i"); return n; },
+            {"goto group(g)[i]", [] { Node* n = named(N_GOTO, "group"); n->dynPlace() = nm("g"); n->placeIndex() = nm("i"); return n; },
              {6, 0, 4, 1, 4, 2}, {"group", "g", "i"}},
-            {"open exit", [] { Node* n = named(N_OPEN_EXIT, "north"); n->place = "room"; n->dynPlace = nm("x"); return n; },
+            {"open exit", [] { Node* n = named(N_OPEN_EXIT, "north"); n->place() = "room"; n->dynPlace() = nm("x"); return n; },
              {25, 0, 1, 4, 2}, {"north", "room", "x"}},
             {"close exit", [] { return named(N_CLOSE_EXIT, "north"); }, {26, 0}, {"north"}},
             {"provoke", [] { return named(N_PROVOKE, "wolf"); }, {14, 0, 0}, {"wolf"}},

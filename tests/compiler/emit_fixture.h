@@ -98,7 +98,7 @@ inline Node* named(NodeKind kind, const char* name, Node* sub = nullptr, Node* d
     Node* n = node_new(kind);
     n->name = name;
     n->b = sub;
-    n->dynName = dyn;
+    n->dynName() = dyn;
     return n;
 }
 inline Node* withItems(Node* n, std::initializer_list<Node*> items) {

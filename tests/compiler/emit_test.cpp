@@ -55,7 +55,7 @@ TEST(Emit, WholeImageOfATinyGame) {
     g.title = "Cave";
     Node* hall = decl(N_ROOM, "hall", "The Hall");
     Node* north = named(N_EXIT, "north");
-    north->place = "hall";
+    north->place() = "hall";
     hall->items.push_back(north);
     g.places.push_back(hall);
 
@@ -89,8 +89,8 @@ TEST(Emit, FlagShapes) {
         f->shaped = shaped;
         f->grows = grows;
         f->twoD = twoD;
-        f->len = len;
-        f->cols = cols;
+        f->len() = len;
+        f->cols() = cols;
         f->a = start;
         return f;
     };
@@ -204,14 +204,14 @@ TEST(Emit, RoomsAndQuestions) {
     Node* when = mk(N_DESC_WHEN, nm("lit"), str("w"));
     d.whenTexts = {when};
     Node* exitA = named(N_EXIT, "up");
-    exitA->place = "group";
-    exitA->dynPlace = nm("g");
-    exitA->placeIndex = num(1);
+    exitA->place() = "group";
+    exitA->dynPlace() = nm("g");
+    exitA->placeIndex() = num(1);
     exitA->a = nm("ok");
     exitA->c = str("no");
     exitA->b = block({});
     Node* exitB = named(N_EXIT, "down");
-    exitB->d = block({mk(N_BREAK)});
+    exitB->d() = block({mk(N_BREAK)});
     room->items = {exitA, exitB};
     d.itemNames = {"coin", "key", "coin"};
     d.npcs = {decl(N_NPC, "bob", "Bob")};
@@ -336,15 +336,15 @@ TEST(Emit, EnemyNpcAndVehicleRecords) {
 TEST(Emit, GroupsAndSeriesInDeclarationOrder) {
     Node* wolves = decl(N_ENEMY, "wolf", "Wolf");
     wolves->shaped = true;
-    wolves->len = 3;
+    wolves->len() = 3;
     Node* member = decl(N_ENEMY, "wolf#0", "Wolf");
     Node* group = withItems(decl(N_GROUP, "keys"), {nm("brass"), nm("iron")});
     Node* crowd = decl(N_NPC, "fan", "Fan");
     crowd->shaped = true;
-    crowd->len = 1;
+    crowd->len() = 1;
     Node* flagRow = decl(N_FLAG, "f");  // shaped flags are not series
     flagRow->shaped = true;
-    flagRow->len = 2;
+    flagRow->len() = 2;
     CollectedGame g = baseGame();
     Out out = emitBody(g, program({wolves, member, group, flagRow, crowd}));
     Body body;
@@ -528,7 +528,7 @@ TEST(Emit, CompiledFileIsTheScrambledImageOfTheCollectedGame) {
     Node* start = named(N_START, "hall");
     Node* bats = decl(N_ENEMY, "bat", "Bat");
     bats->shaped = true;
-    bats->len = 2;
+    bats->len() = 2;
     Node* hall = decl(N_ROOM, "hall", "The Hall");
     Node* game = program({title, start, bats, decl(N_ENEMY, "bat#0", "Bat"), decl(N_ENEMY, "bat#1", "Bat"), hall});
 

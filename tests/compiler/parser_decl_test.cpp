@@ -23,9 +23,8 @@ Parsed parse(const std::string& src) {
     diagReset();
     parserReset();
     diagFile(kFile);
-    TokenList toks = lex(src, kFile);
     Parsed p;
-    p.program = parseProgram(toks);
+    p.program = parseProgram(src, kFile);
     std::FILE* f = std::tmpfile();
     diagSetStream(f);
     diagFlush();
@@ -96,17 +95,17 @@ TEST(ParserDecl, RoomStoresEveryKindOfLine) {
     EXPECT_EQ(north->kind, N_EXIT);
     EXPECT_EQ(north->line, 8);
     EXPECT_EQ(north->name, "north");
-    EXPECT_EQ(north->place, "yard");
+    EXPECT_EQ(north->place(), "yard");
     EXPECT_EQ(north->a->name, "open_gate");
     EXPECT_EQ(north->c->text, "Locked.");
     EXPECT_EQ(north->b, nullptr);
     Node* down = r->items[1];
-    EXPECT_TRUE(down->place.empty());
-    ASSERT_NE(down->d, nullptr);
-    EXPECT_EQ(down->d->kind, N_BLOCK);
-    EXPECT_EQ(down->d->items.size(), 1u);
+    EXPECT_TRUE(down->place().empty());
+    ASSERT_NE(down->d(), nullptr);
+    EXPECT_EQ(down->d()->kind, N_BLOCK);
+    EXPECT_EQ(down->d()->items.size(), 1u);
     Node* up = r->items[2];
-    EXPECT_EQ(up->place, "attic");
+    EXPECT_EQ(up->place(), "attic");
     EXPECT_EQ(up->a, nullptr);
     ASSERT_NE(up->b, nullptr);
     EXPECT_EQ(up->b->kind, N_BLOCK);
@@ -223,7 +222,7 @@ TEST(ParserDecl, NpcTopicsAndSeries) {
     })");
     EXPECT_EQ(n->kind, N_NPC);
     EXPECT_TRUE(n->shaped);
-    EXPECT_EQ(n->length->number, 3);
+    EXPECT_EQ(n->length()->number, 3);
     Decl& d = n->D();
     EXPECT_EQ(d.title->text, "Guard");
     EXPECT_EQ(d.dialogue->text, "Halt.");
@@ -250,7 +249,7 @@ TEST(ParserDecl, EnemyFieldsAndEvents) {
     })");
     Decl& d = e->D();
     EXPECT_TRUE(e->shaped);
-    EXPECT_EQ(e->length->number, 2);
+    EXPECT_EQ(e->length()->number, 2);
     EXPECT_EQ(d.hp->number, 10);
     EXPECT_EQ(d.attack->number, 3);
     EXPECT_EQ(d.defense->number, 1);
@@ -299,7 +298,7 @@ TEST(ParserDecl, VehicleWithHullRooms) {
     ASSERT_EQ(d.rooms.size(), 2u);
     EXPECT_EQ(d.rooms[0]->kind, N_ROOM);
     EXPECT_EQ(d.rooms[1]->name, "hold");
-    EXPECT_EQ(d.rooms[1]->items[0]->place, "deck");
+    EXPECT_EQ(d.rooms[1]->items[0]->place(), "deck");
     EXPECT_EQ(d.entry, "deck");
     EXPECT_EQ(d.npcs.size(), 1u);
     EXPECT_EQ(names(d.npcNames), (std::vector<std::string>{"mate"}));
@@ -363,18 +362,18 @@ TEST(ParserDecl, FlagShapesAndStarts) {
     EXPECT_TRUE(grid->shaped);
     EXPECT_FALSE(grid->grows);
     EXPECT_TRUE(grid->twoD);
-    EXPECT_EQ(grid->length->number, 3);
-    EXPECT_EQ(grid->columns->number, 4);
+    EXPECT_EQ(grid->length()->number, 3);
+    EXPECT_EQ(grid->columns()->number, 4);
     EXPECT_EQ(grid->a->number, 1);
 
     Node* slots = only("flag slots[5]");
-    EXPECT_EQ(slots->length->number, 5);
-    EXPECT_EQ(slots->columns, nullptr);
+    EXPECT_EQ(slots->length()->number, 5);
+    EXPECT_EQ(slots->columns(), nullptr);
 
     Node* party = only("flag party[] of hero");
-    EXPECT_EQ(party->ofRecord, "hero");
+    EXPECT_EQ(party->ofRecord(), "hero");
     EXPECT_EQ(party->a, nullptr);
-    EXPECT_EQ(only("flag leader of hero")->ofRecord, "hero");
+    EXPECT_EQ(only("flag leader of hero")->ofRecord(), "hero");
 }
 
 TEST(ParserDecl, PlayerStatAndStatus) {
@@ -653,7 +652,7 @@ TEST(ParserDecl, RecoveryRestoresTheParserState) {
     EXPECT_EQ(ps().exprDepth, 0);
     EXPECT_EQ(ps().blockDepth, 0);
     EXPECT_FALSE(ps().bailReady);
-    EXPECT_EQ(ps().toks, nullptr);  // the token list belongs to the caller
+    EXPECT_EQ(ps().lexer, nullptr);  // the token source belongs to the caller
     EXPECT_NE(p.program->items[1]->D().onEnter, nullptr);
 }
 

@@ -254,8 +254,9 @@ TEST(ParserExpr, NestingOfParentheses) {
 TEST(ParserExpr, NestingLimitResetsDepth) {
     diagReset();
     parserReset();
-    TokenList toks = lex(repeat("(", 150), "t.quelta");
-    ps().toks = &toks;
+    std::string text = repeat("(", 150);
+    Lexer lexer(text, "t.quelta");
+    beginTokens(lexer);
     ps().bailReady = true;
     EXPECT_THROW(parseExpr(), ParseBail);
     EXPECT_EQ(ps().exprDepth, 0);
@@ -370,7 +371,7 @@ TEST(ParserExpr, PlaceReferences) {
         bool allow = c.allowIndex;
         Parsed r = parseWith(c.src, [allow] {
             Node* n = node_new(N_ROOMTITLE);
-            parsePlaceRefInto(n, &Node::place, allow);
+            parsePlaceRefInto(n, PlaceInto::PLACE, allow);
             return n;
         });
         ASSERT_FALSE(r.failed) << c.src << r.messages;

@@ -294,8 +294,9 @@ TEST(ParserStmt, BlockNesting) {
 TEST(ParserStmt, NestingLimitResetsDepths) {
     diagReset();
     parserReset();
-    TokenList toks = lex(repeat("if x { ", 300), "t.quelta");
-    ps().toks = &toks;
+    std::string text = repeat("if x { ", 300);
+    Lexer lexer(text, "t.quelta");
+    beginTokens(lexer);
     ps().bailReady = true;
     EXPECT_THROW(parseStmtListUntilBrace(), ParseBail);
     EXPECT_EQ(ps().blockDepth, 0);
@@ -307,8 +308,9 @@ TEST(ParserStmt, NestingLimitResetsDepths) {
 TEST(ParserStmt, WithoutRecoveryPointTheErrorEndsTheCompile) {
     diagReset();
     parserReset();
-    TokenList toks = lex("x = 1", "t.quelta");
-    ps().toks = &toks;
+    std::string text = "x = 1";
+    Lexer lexer(text, "t.quelta");
+    beginTokens(lexer);
     std::FILE* out = std::tmpfile();
     diagSetStream(out);
     int status = -1;

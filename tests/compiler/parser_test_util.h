@@ -38,19 +38,19 @@ inline std::string dump(const Node* n) {
     s += kindName(n->kind);
     if (n->name.data()) s += " " + std::string(n->name);
     if (n->text.data()) s += " ." + std::string(n->text);
-    if (n->place.data()) s += " @" + std::string(n->place);
-    if (n->where.data()) s += " where=" + std::string(n->where);
-    if (n->ofRecord.data()) s += " of=" + std::string(n->ofRecord);
+    if (n->place().data()) s += " @" + std::string(n->place());
+    if (n->where().data()) s += " where=" + std::string(n->where());
+    if (n->ofRecord().data()) s += " of=" + std::string(n->ofRecord());
     if (n->number != 0) s += " #" + numberText(n->number);
     if (n->truth) s += " !";
-    const Node* slots[] = {n->a, n->b, n->c, n->d};
+    const Node* slots[] = {n->a, n->b, n->c, n->d()};
     int last = -1;
     for (int i = 0; i < 4; i++)
         if (slots[i]) last = i;
     for (int i = 0; i <= last; i++) s += " " + dump(slots[i]);
-    if (n->dynName) s += " dyn=" + dump(n->dynName);
-    if (n->dynPlace) s += " dp=" + dump(n->dynPlace);
-    if (n->placeIndex) s += " pi=" + dump(n->placeIndex);
+    if (n->dynName()) s += " dyn=" + dump(n->dynName());
+    if (n->dynPlace()) s += " dp=" + dump(n->dynPlace());
+    if (n->placeIndex()) s += " pi=" + dump(n->placeIndex());
     if (!n->items.empty()) {
         s += " [";
         for (size_t i = 0; i < n->items.size(); i++) s += (i ? " " : "") + dump(n->items[i]);
@@ -64,7 +64,6 @@ struct Parsed {
     bool failed = false;     // the error path was taken
     bool atEnd = false;      // every token was consumed
     std::string messages;    // every diagnostic printed, one per line
-    TokenList toks;
 };
 
 // Parses `src` with `f` (a declaration-level recovery point is armed, so a syntax error
@@ -73,9 +72,9 @@ inline Parsed parseWith(const std::string& src, const std::function<Node*()>& f)
     Parsed r;
     diagReset();
     parserReset();
-    r.toks = lex(src, "t.quelta");
+    Lexer lexer(src, "t.quelta");
     diagFile("t.quelta");
-    ps().toks = &r.toks;
+    beginTokens(lexer);
     ps().bailReady = true;
     try {
         r.node = f();
@@ -83,6 +82,7 @@ inline Parsed parseWith(const std::string& src, const std::function<Node*()>& f)
         r.failed = true;
     }
     r.atEnd = cur().kind == Token::END;
+    endTokens();
     r.messages += captureDiagnostics([] { diagFlush(); });
     parserReset();
     diagReset();

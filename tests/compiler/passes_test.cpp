@@ -60,8 +60,8 @@ Node* local(Node* d) {
 Node* flagOf(Str name, Node* length, int line = 1, Node* columns = nullptr) {
     Node* f = mk(N_FLAG, name, line);
     f->shaped = true;
-    f->length = length;
-    f->columns = columns;
+    f->length() = length;
+    f->columns() = columns;
     f->twoD = columns != nullptr;
     f->a = num(0);
     return f;
@@ -69,7 +69,7 @@ Node* flagOf(Str name, Node* length, int line = 1, Node* columns = nullptr) {
 Node* series(NodeKind kind, Str name, Node* length, int line = 1) {
     Node* s = mk(kind, name, line);
     s->shaped = true;
-    s->length = length;
+    s->length() = length;
     return s;
 }
 Node* sizeOf(Str name, int line = 0) { return mk(N_SIZE, name, line); }
@@ -80,7 +80,7 @@ Node* room(Str name, int line = 1) {
 }
 Node* exitTo(Str dir, Str place) {
     Node* e = mk(N_EXIT, dir);
-    e->place = place;
+    e->place() = place;
     return e;
 }
 Node* names(NodeKind kind, Str name, std::initializer_list<Str> members) {
@@ -222,7 +222,8 @@ TEST_F(Passes, TwoFilesWithOneNameCannotBothHaveLocals) {
 struct RefCase {
     const char* what;
     NodeKind declKind;
-    std::function<Node*(Str*&)> build;  // returns the statement; points at the name slot
+    std::function<Node*(Node*&)> build;  // returns the statement; sets the node that holds the name
+    bool inPlace;                         // the name is that node's place, not its name
     bool renamed;
 };
 
@@ -233,31 +234,35 @@ Node* stmtWith(Node* expr) {
 }
 RefCase expr(const char* what, NodeKind declKind, NodeKind kind, bool renamed) {
     return {what, declKind,
-            [kind](Str*& slot) {
+            [kind](Node*& holder) {
                 Node* e = mk(kind, "x");
-                slot = &e->name;
+                holder = e;
                 return stmtWith(e);
             },
-            renamed};
+            false, renamed};
 }
 RefCase placeExpr(const char* what, NodeKind kind, bool renamed) {
     return {what, N_ROOM,
-            [kind](Str*& slot) {
+            [kind](Node*& holder) {
                 Node* e = mk(kind);
-                e->place = "x";
-                slot = &e->place;
+                e->place() = "x";
+                holder = e;
                 return stmtWith(e);
             },
-            renamed};
+            true, renamed};
 }
-RefCase stmt(const char* what, NodeKind declKind, NodeKind kind, bool renamed, Str Node::*field = &Node::name) {
+RefCase stmt(const char* what, NodeKind declKind, NodeKind kind, bool renamed, bool inPlace = false) {
     return {what, declKind,
-            [kind, field](Str*& slot) {
+            [kind, inPlace](Node*& holder) {
                 Node* s = mk(kind);
-                s->*field = "x";
-                slot = &(s->*field);
+                if (inPlace)
+                    s->place() = "x";
+                else
+                    s->name = "x";
+                holder = s;
                 return s;
             },
+            inPlace,
             renamed};
 }
 
@@ -294,16 +299,16 @@ TEST_F(Passes, ReferencesFollowTheirCategory) {
         placeExpr("roomtitle is left as written", N_ROOMTITLE, false),
         stmt("set", N_FLAG, N_SET, true),
         stmt("grow", N_FLAG, N_GROW, true),
-        stmt("sort by", N_FLAG, N_SORT, true, &Node::place),
+        stmt("sort by", N_FLAG, N_SORT, true, true),
         stmt("do", N_PROC, N_DO, true),
         stmt("play", N_SCENE, N_PLAY, true),
         stmt("goto", N_ROOM, N_GOTO, true),
-        stmt("open exit", N_ROOM, N_OPEN_EXIT, true, &Node::place),
-        stmt("remove all from", N_ROOM, N_REMOVE_ALL, true, &Node::place),
+        stmt("open exit", N_ROOM, N_OPEN_EXIT, true, true),
+        stmt("remove all from", N_ROOM, N_REMOVE_ALL, true, true),
         stmt("spawn an npc", N_NPC, N_SPAWN, true),
-        stmt("spawn destination is left as written", N_ROOM, N_SPAWN, false, &Node::place),
-        stmt("remove destination is left as written", N_ROOM, N_REMOVE, false, &Node::place),
-        stmt("move destination", N_ROOM, N_MOVE, true, &Node::place),
+        stmt("spawn destination is left as written", N_ROOM, N_SPAWN, false, true),
+        stmt("remove destination is left as written", N_ROOM, N_REMOVE, false, true),
+        stmt("move destination", N_ROOM, N_MOVE, true, true),
         stmt("provoke", N_ENEMY, N_PROVOKE, true),
         stmt("equip", N_ITEM, N_EQUIP, true),
         stmt("set count", N_ITEM, N_SET_COUNT, true),
@@ -313,13 +318,14 @@ TEST_F(Passes, ReferencesFollowTheirCategory) {
     };
     for (const RefCase& c : cases) {
         passesReset();
-        Str* slot = nullptr;
+        Node* holder = nullptr;
         Node* verb = mk(N_VERB, "use", 2);
-        verb->items.push_back(c.build(slot));
+        verb->items.push_back(c.build(holder));
         Node* x = local(mk(c.declKind, "x", 1));
-        if (std::string(c.what).find("record") != std::string::npos) x->ofRecord = "pos";
+        if (std::string(c.what).find("record") != std::string::npos) x->ofRecord() = "pos";
         scopeFile(program({x, verb}), kGame);
-        EXPECT_EQ(*slot, c.renamed ? "x@game" : "x") << c.what;
+        Str got = c.inPlace ? Str(holder->place()) : Str(holder->name);
+        EXPECT_EQ(got, c.renamed ? "x@game" : "x") << c.what;
     }
 }
 
@@ -346,8 +352,8 @@ TEST_F(Passes, LocalNamesInsideDeclarations) {
     sword->D().onTake = block({stmtWith(inTake), stmtWith(list)});
     // A computed subscript, a hull room of a local vehicle, and aboard().
     Node* go = mk(N_GOTO, "group");
-    go->dynPlace = mk(N_NAME, "f");
-    go->placeIndex = mk(N_NAME, "f");
+    go->dynPlace() = mk(N_NAME, "f");
+    go->placeIndex() = mk(N_NAME, "f");
     Node* toDeck = mk(N_GOTO, "ship.deck");
     Node* aboard = bin("==", mk(N_NAME, "playervehicle"), str("ship"));
     // A hull room of one member of a local series, and aboard() of that member.
@@ -362,14 +368,14 @@ TEST_F(Passes, LocalNamesInsideDeclarations) {
 
     scopeFile(program({f, foe, ship, fleet, sc, hits, q, sword, start, intro, grp, verb}), kGame);
 
-    EXPECT_EQ(hits->length->name, "foe@game");
+    EXPECT_EQ(hits->length()->name, "foe@game");
     EXPECT_EQ(inList->name, "f");
     EXPECT_EQ(inQuestion->name, "f");
     EXPECT_EQ(inEquip->name, "f");
     EXPECT_EQ(inTake->name, "f@game");
     EXPECT_EQ(go->name, "group");
-    EXPECT_EQ(go->dynPlace->name, "f@game");
-    EXPECT_EQ(go->placeIndex->name, "f@game");
+    EXPECT_EQ(go->dynPlace()->name, "f@game");
+    EXPECT_EQ(go->placeIndex()->name, "f@game");
     EXPECT_EQ(toDeck->name, "ship@game.deck");
     EXPECT_EQ(aboard->b->text, "ship@game");
     EXPECT_EQ(toCabin->name, "boat@game#1.cabin");
@@ -458,9 +464,9 @@ TEST_F(Passes, HullRoomsAreNamedAfterTheirVehicleAndFollowIt) {
     Node* p = program({ship, mk(N_START, "ship.deck", 4), raft});
 
     scopeHullRooms(p);
-    EXPECT_EQ(deck->items[0]->place, "ship.hold");
-    EXPECT_EQ(hold->items[0]->place, "ship.deck");
-    EXPECT_EQ(hold->items[1]->place, "dock");
+    EXPECT_EQ(deck->items[0]->place(), "ship.hold");
+    EXPECT_EQ(hold->items[0]->place(), "ship.deck");
+    EXPECT_EQ(hold->items[1]->place(), "dock");
     EXPECT_EQ(go->name, "ship.deck");
     EXPECT_EQ(ship->D().entry, "ship.hold");
 
@@ -527,8 +533,8 @@ TEST_F(Passes, OverLongSeriesAreNotExpanded) {
     foldLengths(p);
     expandSeries(p);
     EXPECT_EQ(p->items.size(), 10106u);
-    EXPECT_EQ(npcs->len, 101);
-    EXPECT_EQ(huge->len, 100000000);
+    EXPECT_EQ(npcs->len(), 101);
+    EXPECT_EQ(huge->len(), 100000000);
     EXPECT_EQ(diags(), "queltac: game.quelta:3: vehicle series \"car\" asks for 10001; a vehicle series has at most "
                        "10000 members\n"
                        "queltac: game.quelta:6: vehicle series \"bus\" asks for 10000 copies of a vehicle this big, "
@@ -601,9 +607,9 @@ TEST_F(Passes, RecordsAndTheFlagsThatHoldThem) {
     }
     hero->items.push_back(mk(N_NAME, "bag", 5));  // no starting value
     Node* party = flagOf("party", num(4), 6);
-    party->ofRecord = "hero";
+    party->ofRecord() = "hero";
     Node* lost = mk(N_FLAG, "lost", 7);
-    lost->ofRecord = "villain";
+    lost->ofRecord() = "villain";
     Node* p = program({hero, party, lost, mk(N_SCENE, "hero", 8)});
     expandRecords(p);
 
@@ -679,8 +685,8 @@ TEST_F(Passes, ArithmeticFolds) {
         Node* f = flagOf("t", c.length);
         foldLengths(program({f}));
         EXPECT_TRUE(f->folded);
-        EXPECT_EQ(f->length, nullptr);
-        EXPECT_EQ(f->len, c.want);
+        EXPECT_EQ(f->length(), nullptr);
+        EXPECT_EQ(f->len(), c.want);
     }
     EXPECT_EQ(diags(), "");
 }
@@ -699,14 +705,14 @@ TEST_F(Passes, SizesRowsAndColumns) {
     grown->shaped = grown->grows = true;
     Node* p = program({hits, rows, foes, cars, grid, names(N_ENUM, "colours", {"r", "g", "b"}), grown});
     foldLengths(p);
-    EXPECT_EQ(foes->len, 3);
-    EXPECT_EQ(cars->len, 4);
-    EXPECT_EQ(hits->len, 10);
-    EXPECT_EQ(grid->len, 4);
-    EXPECT_EQ(grid->cols, 5);
-    EXPECT_EQ(rows->len, 20);
+    EXPECT_EQ(foes->len(), 3);
+    EXPECT_EQ(cars->len(), 4);
+    EXPECT_EQ(hits->len(), 10);
+    EXPECT_EQ(grid->len(), 4);
+    EXPECT_EQ(grid->cols(), 5);
+    EXPECT_EQ(rows->len(), 20);
     EXPECT_TRUE(grown->folded);
-    EXPECT_EQ(grown->len, 0);
+    EXPECT_EQ(grown->len(), 0);
     EXPECT_EQ(diags(), "");
 }
 
@@ -733,10 +739,10 @@ TEST_F(Passes, LengthsThatCannotBeFolded) {
     for (Node* c : cases) p->items.push_back(c);
     foldLengths(p);
     for (Node* c : cases) {
-        EXPECT_EQ(c->len, 1) << c->name;
+        EXPECT_EQ(c->len(), 1) << c->name;
         EXPECT_TRUE(c->folded);
     }
-    EXPECT_EQ(cases[9]->cols, 1);
+    EXPECT_EQ(cases[9]->cols(), 1);
     EXPECT_EQ(diags(),
               "queltac: game.quelta:10: \"tbl\" is as long as the game decides, so it cannot say how many — a length "
               "is worked out when the game is compiled\n"
@@ -769,10 +775,10 @@ TEST_F(Passes, LengthsThatAskForEachOther) {
     Node* self = flagOf("s", mk(N_ROWSCOLS, "s", 5), 5, num(2));
     Node* p = program({a, b, self});
     foldLengths(p);
-    EXPECT_EQ(a->len, 1);
-    EXPECT_EQ(b->len, 1);
-    EXPECT_EQ(self->len, 1);
-    EXPECT_EQ(self->cols, 2);
+    EXPECT_EQ(a->len(), 1);
+    EXPECT_EQ(b->len(), 1);
+    EXPECT_EQ(self->len(), 1);
+    EXPECT_EQ(self->cols(), 2);
     EXPECT_EQ(diags(),
               "queltac: game.quelta:1: \"a\" needs its own length to work out how long it is — two lengths that each "
               "ask the other have no answer\n"
@@ -792,8 +798,8 @@ TEST_F(Passes, LongChainsOfLengthsDoNotRecurse) {
         p->items.push_back(flagOf(keepf("f%d", i), len, i + 1));
     }
     foldLengths(p);
-    EXPECT_EQ(p->items[0]->len, n);
-    EXPECT_EQ(p->items[n - 1]->len, 1);
+    EXPECT_EQ(p->items[0]->len(), n);
+    EXPECT_EQ(p->items[n - 1]->len(), 1);
     EXPECT_EQ(diagErrorCount(), 0);
 }
 
@@ -861,7 +867,7 @@ TEST_F(Passes, FiftyThousandDeclarations) {
     EXPECT_EQ(file->items[1]->name, "car0");
     EXPECT_EQ(file->items[2]->name, "car0.seat");
     EXPECT_EQ(file->items[3]->name, "item0@game");
-    EXPECT_EQ(file->items[4]->len, 3);
+    EXPECT_EQ(file->items[4]->len(), 3);
     EXPECT_EQ(recordIn(file->items, "r9999")->name, "r9999");
     EXPECT_EQ(diagErrorCount(), 0);
 }

@@ -45,7 +45,7 @@ TEST(Tree, SeriesCloneReplacesMemberEverywhereAndLeavesTheOriginal) {
     // The series declaration keeps member.
     EXPECT_EQ(enemy->D().hp->b->kind, N_MEMBER);
     EXPECT_EQ(enemy->D().onDefeat->items[0]->a->kind, N_MEMBER);
-    EXPECT_NE(m2->decl, enemy->decl);
+    EXPECT_NE(m2->decl(), enemy->decl());
 }
 
 TEST(Tree, CloneIsIndependentOfItsOriginal) {
@@ -72,9 +72,9 @@ TEST(Tree, EveryChildSlotIsVisitedAndCloned) {
         children.push_back(c);
         return c;
     };
-    for (Node** slot : {&n->a, &n->b, &n->c, &n->d, &n->dynName, &n->dynPlace, &n->placeIndex, &n->length,
-                        &n->columns})
-        *slot = child();
+    for (Node** slot : {&n->a, &n->b, &n->c}) *slot = child();
+    NodeExt& x = n->x();
+    for (Node** slot : {&x.d, &x.dynName, &x.dynPlace, &x.placeIndex, &x.length, &x.columns}) *slot = child();
     n->items = {child(), child()};
     Decl& d = n->D();
     for (Node** slot : {&d.title, &d.onEquip, &d.takesIf, &d.unequipsElse, &d.free, &d.label, &d.sealedIf})

@@ -45,8 +45,7 @@ inline Compiled compileSource(std::string_view source) {
     try {
         Str path = "game.quelta";
         diagFile(path);
-        TokenList tokens = lex(source, path);
-        Node* program = parseProgram(tokens);
+        Node* program = parseProgram(source, path);
         scopeFile(program, path);
         runWholeGamePasses(program);
         validate(program);

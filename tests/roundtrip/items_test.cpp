@@ -89,6 +89,11 @@ protected:
         worldHandle(command);
         return queltaCaptureEnd();
     }
+    static std::string playLine(const std::string& line) {
+        queltaCaptureBegin();
+        worldHandleLine(line.c_str());
+        return queltaCaptureEnd();
+    }
     static int32_t item(const char* n) { return static_cast<int32_t>(G->itemIndex.at(n)); }
     static void sitIn(const char* vehicle) { W->inVehicle = static_cast<int32_t>(G->vehicleIndexOf.at(vehicle)); }
 
@@ -152,6 +157,31 @@ TEST_F(Items, TakingOutOfAContainerKeepsCountsAndListsInStep) {
     EXPECT_EQ(play("put coin in crate"), "You put the coin in the crate.\n");
     EXPECT_EQ(itemCountAt(AT_CONTAINER, crate, coins), 3);
     EXPECT_TRUE(itemListAt(AT_ROOM, yard)->ids() == (IdList{item("lamp"), crate}));
+}
+
+TEST_F(Items, ResolutionCountsEachThingOnceAndRemembersIt) {
+    int32_t lamp = item("lamp"), cash = item("cash"), crate = item("crate");
+    // A name listed twice is one candidate; the question names each thing once, in
+    // list order.
+    EXPECT_EQ(resolveIn("lamp", {lamp, cash, lamp}), lamp);
+    EXPECT_EQ(g_lastNoun, lamp);
+    W->itemAliases[static_cast<size_t>(cash)].items.push_back("Lamp");
+    EXPECT_EQ(resolveIn("the lamp", {cash, lamp, cash, lamp}), -1);
+    EXPECT_TRUE(g_ambiguous);
+    EXPECT_EQ(g_ambiguousWith, (std::vector<std::string>{"coin", "a lamp"}));
+    EXPECT_EQ(playLine("take lamp then take crate"), "Which do you mean: a lamp or coin?\n");
+    // "it" is the last thing resolved while it is among the names, else an ordinary word.
+    EXPECT_EQ(resolveIn("crate", {crate}), crate);
+    EXPECT_EQ(resolveIn("it", {lamp, crate}), crate);
+    EXPECT_EQ(resolveIn("it", {lamp}), -1);
+    EXPECT_FALSE(g_ambiguous);
+    EXPECT_EQ(resolveIn("", {lamp}), -1);
+    // Asking whether a phrase names something leaves the resolution state alone.
+    EXPECT_TRUE(namesSomething("lamp"));
+    EXPECT_TRUE(namesSomething("groom"));
+    EXPECT_FALSE(namesSomething("crate lid"));
+    EXPECT_EQ(g_lastNoun, crate);
+    EXPECT_FALSE(g_ambiguous);
 }
 
 // Typed phrases are outside input: any length and any bytes get a message, in time

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -142,14 +143,18 @@ TEST(LineEditor, BufferLimit) {
     EXPECT_EQ(typed(big + "\r"), std::string(1023, 'x'));
 }
 
-// Splits the output into drawn frames and checks each fits on one row of the screen.
-void expectOneRowFrames(const std::string& out, int width) {
+// Splits the output into drawn frames and checks that each fits on one row of the screen.
+// A frame that ends the line (followed by a line feed) may be the whole command written
+// for the scrollback, so it is left out.
+void expectOneRowFrames(const std::string& out, int width, bool someFrame = true) {
     size_t pos = 0;
     int frames = 0;
     while ((pos = out.find("\r\x1b[K", pos)) != std::string::npos) {
         pos += 4;
         size_t end = out.find_first_of("\r\n", pos);
         std::string frame = out.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        bool interrupted = frame.size() >= 2 && frame.compare(frame.size() - 2, 2, "^C") == 0;
+        if (end != std::string::npos && out[end] == '\n' && !interrupted) continue;
         size_t esc = frame.find("\x1b[");
         size_t back = 0;
         if (esc != std::string::npos) {
@@ -162,7 +167,7 @@ void expectOneRowFrames(const std::string& out, int width) {
         EXPECT_LE(back, columns);
         frames++;
     }
-    EXPECT_GT(frames, 0);
+    EXPECT_TRUE(frames > 0 || !someFrame);
 }
 
 TEST(LineEditor, Drawing) {
@@ -255,9 +260,13 @@ TEST(LineEditor, TabWithOneCandidate) {
     complete.candidateStart = 0;
     complete.candidates = {"take"};
     EXPECT_EQ(complete.line(), "take ");
-    Session full{"ta\t\r"};  // the rest does not fit: nothing changes
+    // The rest must fit with a byte to spare: nothing changes when it does not.
+    Session fit{"ta\t\r"};
+    fit.candidates = {"take"};
+    EXPECT_EQ(fit.line(6), "take ");
+    Session full{"ta\t\r"};
     full.candidates = {"take"};
-    EXPECT_EQ(full.line(4), "ta");
+    EXPECT_EQ(full.line(5), "ta");
     Session none{"zz\t\r"};
     EXPECT_EQ(none.line(), "zz");
     // Right after a finished word the candidate is not glued to it.
@@ -309,6 +318,61 @@ TEST(LineEditor, TabWithSeveralCandidates) {
     between.candidates = {"east", "examine"};
     between.line();
     EXPECT_EQ(between.out.find("east"), std::string::npos);
+}
+
+// Random keys, with escape sequences, UTF-8 and broken UTF-8 among them: the line always
+// fits the buffer, and the screen only ever gets the editor's own sequences and text that
+// is valid UTF-8 without control characters, drawn on one row.
+TEST(LineEditor, RandomKeysKeepTheScreenSound) {
+    std::mt19937 rng(20261216);
+    const std::vector<std::string> pieces = {
+        "\x1b[D", "\x1b[C", "\x1b[A", "\x1b[B", "\x1b[H", "\x1b[F", "\x1b[3~", "\x1b[1;5C", "\x1bOH", "\x1b[",
+        "\x1b", "\x1bO", "\t", "\x7F", "\x01", "\x05", "\x0b", "\x15", "\x03", "\xC3\xA9", "\xE6\x97\xA5",
+        "\xF0\x9F\x98\x80", "\xC3", "\x80", "\xFF", "\xC2\x9B", "\xE2\x80\xAE", "\xCC\x81", "a", "b", " ", "\r"};
+    for (int session = 0; session < 300; session++) {
+        lineedit::historyClear();
+        std::string keys;
+        int n = static_cast<int>(rng() % 400);
+        for (int k = 0; k < n; k++) {
+            if (rng() % 4 == 0) keys += static_cast<char>(rng() % 256);
+            else keys += pieces[rng() % pieces.size()];
+        }
+        Session s(keys);
+        s.width = 10 + static_cast<int>(rng() % 30);
+        s.candidates = {"alpha", "alpine", "\xC3\xA9t\xC3\xA9"};
+        size_t size = 2 + rng() % 40;
+        std::string line;
+        while (s.pos < s.keys.size() && s.edit(line, size)) ASSERT_LT(line.size(), size);
+
+        // What remains of the output once the editor's own sequences are taken out.
+        std::string text;
+        for (size_t i = 0; i < s.out.size();) {
+            if (s.out.compare(i, 4, "\r\x1b[K") == 0) {
+                i += 4;
+            } else if (s.out.compare(i, 2, "\x1b[") == 0) {
+                size_t j = i + 2;
+                while (j < s.out.size() && std::isdigit(static_cast<unsigned char>(s.out[j]))) j++;
+                ASSERT_TRUE(j > i + 2 && j < s.out.size() && s.out[j] == 'D') << ::testing::PrintToString(s.out);
+                i = j + 1;
+            } else if (s.out[i] == '\n') {
+                text += ' ';
+                i++;
+            } else {
+                text += s.out[i++];
+            }
+        }
+        for (size_t i = 0; i < text.size();) {
+            unsigned char c = static_cast<unsigned char>(text[i]);
+            ASSERT_FALSE(c < 0x20 || c == 0x7F) << ::testing::PrintToString(text);
+            size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            ASSERT_TRUE(c < 0x80 || (c >= 0xC2 && c <= 0xF4)) << ::testing::PrintToString(text);
+            ASSERT_LE(i + len, text.size());
+            for (size_t k = 1; k < len; k++) ASSERT_EQ(static_cast<unsigned char>(text[i + k]) & 0xC0, 0x80);
+            ASSERT_FALSE(len == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);  // C1
+            i += len;
+        }
+        expectOneRowFrames(s.out, s.width, false);
+    }
 }
 
 }  // namespace

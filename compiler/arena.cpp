@@ -1,0 +1,142 @@
+// Arenas of the tree: records in blocks that never move, and strings in chunks. The first
+// blocks are small, so a small game stays small; later ones are whole 2 MiB pages that may
+// be huge pages (hugepage.h).
+#include "compiler/arena.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "compiler/hugepage.h"
+#include "compiler/tree.h"
+
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kFirstBlock = size_t(32) << 10;
+
+// One block of memory: from the heap while small, else whole huge pages.
+class Block {
+  public:
+    explicit Block(size_t bytes) : size_(bytes < kHugePage ? bytes : hugeRound(bytes)) {
+        data_ = size_ < kHugePage ? static_cast<char*>(::operator new(size_)) : static_cast<char*>(hugeAlloc(size_));
+    }
+    Block(Block&& o) noexcept : data_(o.data_), size_(o.size_) { o.data_ = nullptr; }
+    Block& operator=(Block&&) = delete;
+    ~Block() {
+        if (!data_) return;
+        if (size_ < kHugePage)
+            ::operator delete(data_);
+        else
+            hugeFree(data_, size_);
+    }
+    char* data() const { return data_; }
+    size_t size() const { return size_; }
+
+  private:
+    char* data_;
+    size_t size_;
+};
+
+// The size of the next block: doubling from kFirstBlock up to a huge page.
+size_t nextBlockSize(size_t blocks) { return blocks >= 6 ? kHugePage : kFirstBlock << blocks; }
+
+// A pool of records in blocks that never move, so pointers stay valid until clear().
+template <class T> struct Pool {
+    std::vector<Block> blocks;
+    size_t used = 0, room = 0;  // records handed out of the last block, and its capacity
+    T* make() {
+        if (used == room) {
+            blocks.emplace_back(nextBlockSize(blocks.size()));
+            used = 0;
+            room = blocks.back().size() / sizeof(T);
+        }
+        return new (blocks.back().data() + used++ * sizeof(T)) T();
+    }
+    void clear() {
+        for (size_t b = 0; b < blocks.size(); b++) {
+            size_t n = b + 1 == blocks.size() ? used : blocks[b].size() / sizeof(T);
+            T* first = reinterpret_cast<T*>(blocks[b].data());
+            for (size_t i = 0; i < n; i++) first[i].~T();
+        }
+        blocks.clear();
+        used = room = 0;
+    }
+    ~Pool() { clear(); }
+};
+
+struct TreeArena {
+    Pool<Node> nodes;
+    Pool<NodeExt> exts;
+    Pool<Decl> decls;
+    std::vector<Block> chunks;
+    std::vector<std::unique_ptr<char[]>> big;
+    size_t chunkUsed = 0;
+    size_t chunkSize = 0;
+};
+
+TreeArena& arena() {
+    static TreeArena a;
+    return a;
+}
+
+}  // namespace
+
+Node* arenaNode() { return arena().nodes.make(); }
+NodeExt* arenaExt() { return arena().exts.make(); }
+Decl* arenaDecl() { return arena().decls.make(); }
+
+Str keep(std::string_view s) {
+    TreeArena& a = arena();
+    size_t need = s.size() + 1;
+    char* dst;
+    if (need > kHugePage / 4) {
+        // A large string gets a block of its own; the current chunk stays in use.
+        a.big.emplace_back(new char[need]);
+        dst = a.big.back().get();
+    } else {
+        if (a.chunks.empty() || a.chunkUsed + need > a.chunkSize) {
+            size_t size = nextBlockSize(a.chunks.size());
+            while (size < need) size *= 2;
+            a.chunks.emplace_back(size);
+            a.chunkUsed = 0;
+            a.chunkSize = a.chunks.back().size();
+        }
+        dst = a.chunks.back().data() + a.chunkUsed;
+        a.chunkUsed += need;
+    }
+    if (!s.empty()) std::memcpy(dst, s.data(), s.size());
+    dst[s.size()] = '\0';
+    return Str(dst, s.size());
+}
+
+Str keepf(const char* fmt, ...) {
+    va_list ap, ap2;
+    va_start(ap, fmt);
+    va_copy(ap2, ap);
+    int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    va_end(ap);
+    std::string buf(n > 0 ? static_cast<size_t>(n) + 1 : 1, '\0');
+    if (n > 0) std::vsnprintf(buf.data(), buf.size(), fmt, ap2);
+    va_end(ap2);
+    buf.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return keep(buf);
+}
+
+const char* KeptStr::terminated(Str s) {
+    if (!s.data()) return nullptr;
+    return s.data()[s.size()] == '\0' ? s.data() : keep(s).data();
+}
+
+void zcFreeAll() {
+    TreeArena& a = arena();
+    a.nodes.clear();
+    a.exts.clear();
+    a.decls.clear();
+    a.chunks.clear();
+    a.big.clear();
+    a.chunkUsed = a.chunkSize = 0;
+}

@@ -1,0 +1,26 @@
+// The compiler's memory for the tree: nodes, declaration attributes and kept strings
+// live in arenas and are released together at the end of a compile (zcFreeAll);
+// nothing is freed one by one.
+#pragma once
+
+#include <string_view>
+
+#include "compiler/text.h"
+
+struct Node;
+struct NodeExt;
+struct Decl;
+
+// A new zeroed node, record of a node's rarer fields, or declaration attribute record,
+// in the arena.
+Node* arenaNode();
+NodeExt* arenaExt();
+Decl* arenaDecl();
+
+// Keep a string for the life of the tree; the result is NUL-terminated.
+Str keep(std::string_view s);
+// printf-style, kept.
+Str keepf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Release every node, attribute record and kept string.
+void zcFreeAll();
