@@ -190,7 +190,13 @@ void linkNode(Expr* e, LinkScope& scope) {
     case E_CALL: {
         auto it = g_procIndex.find(e->name ? e->name : "");
         e->ix = it == g_procIndex.end() ? -1 : it->second;
-        e->ev = e->evs = evCall;
+        switch (e->items.size()) {
+        case 0: e->ev = e->evs = evCallN<0>; break;
+        case 1: e->ev = e->evs = evCallN<1>; break;
+        case 2: e->ev = e->evs = evCallN<2>; break;
+        case 3: e->ev = e->evs = evCallN<3>; break;
+        default: e->ev = e->evs = evCall; break;
+        }
         return;
     }
     default:
