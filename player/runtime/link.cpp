@@ -98,7 +98,8 @@ void linkExprIn(Expr* e, LinkScope& scope) {
 
 void linkNode(Expr* e, LinkScope& scope) {
     e->inUnit = scope.unit ? 1 : 0;
-    e->sym = e->name ? symInternText(e->name) : -1;
+    // Every name gets a symbol; a text does only where it names a place.
+    e->sym = e->name && e->kind != E_TEXT ? symInternText(e->name) : -1;
     e->cost = 0;
     e->nq = NQ_NONE;
     e->evt = evtDefault;
@@ -201,6 +202,8 @@ void linkNode(Expr* e, LinkScope& scope) {
     }
     default:
         e->ev = e->evs = (e->kind > 0 && e->kind < E_TAG_LIMIT && !isCoreTag(e->kind)) ? evBuiltin : evUnknown;
+        if (Expr* place = e->kind == E_NPCIN ? e->a : e->kind == E_NPCIN_M ? e->b : nullptr)
+            if (place->name) place->sym = symInternText(place->name);
         return;
     }
 }
