@@ -196,7 +196,7 @@ private:
     size_t n_ = 0;
 };
 int32_t procIndexOf(std::string_view name);
-void setReturnValue(Value v);
+void setReturnValue(Value&& v);
 
 // ---- Flags ----------------------------------------------------------------------------------
 // Position in W->flags of the flag with that symbol or name, or -1.
@@ -318,6 +318,7 @@ Value evFlagRef2(const Expr* e);
 Value evHasFlag(const Expr* e);
 Value evIndex(const Expr* e);
 Value evCall(const Expr* e);
+template <int N> Value evCallN(const Expr* e);
 Value evBuiltin(const Expr* e);  // every builtin function tag (builtins.cpp)
 Value evUnknown(const Expr* e);
 bool evtDefault(const Expr* e);

@@ -167,7 +167,7 @@ void execBlock(const Block& block) {
     runUnit(block.stmts, block.frameSlots);
 }
 
-void setReturnValue(Value v) {
+void setReturnValue(Value&& v) {
     g_returnValue = std::move(v);
     g_flow |= FLOW_RETURN;
 }
