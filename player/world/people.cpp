@@ -216,23 +216,31 @@ void refreshTopicSuggestions() {
     if (!W) return;
     const std::vector<TopicRef>& restless = restlessTopics();
     if (W->askedTopics.items.empty() && restless.empty()) return;
-    std::vector<TopicRef> todo = restless;
-    for (const std::string& entry : W->askedTopics.items) {
-        size_t slash = entry.find('/');
-        if (slash == std::string::npos) continue;
-        int32_t npc = npcId(std::string_view(entry).substr(0, slash));
-        if (npc < 0 || npc >= W->roomNpcCount) continue;
-        std::string_view word = std::string_view(entry).substr(slash + 1);
-        const std::vector<Topic>& topics = npcAt(npc).topics;
-        for (size_t t = 0; t < topics.size(); t++)
-            if (comesBack(topics[t]) && topics[t].words.items[0] == word)
-                todo.push_back(TopicRef{npc, static_cast<int32_t>(t)});
+    // Which topics the asked entries name only changes when the entries do; the work of
+    // finding them is kept and reused until then, so a turn costs the conditions alone.
+    if (!W->askedTodoValid || W->askedSeen != W->askedTopics.items) {
+        std::vector<TopicRef> todo = restless;
+        for (const std::string& entry : W->askedTopics.items) {
+            size_t slash = entry.find('/');
+            if (slash == std::string::npos) continue;
+            int32_t npc = npcId(std::string_view(entry).substr(0, slash));
+            if (npc < 0 || npc >= W->roomNpcCount) continue;
+            std::string_view word = std::string_view(entry).substr(slash + 1);
+            const std::vector<Topic>& topics = npcAt(npc).topics;
+            for (size_t t = 0; t < topics.size(); t++)
+                if (comesBack(topics[t]) && topics[t].words.items[0] == word)
+                    todo.push_back(TopicRef{npc, static_cast<int32_t>(t)});
+        }
+        auto key = [](const TopicRef& r) { return std::pair(r.npc, r.topic); };
+        std::sort(todo.begin(), todo.end(), [&](const TopicRef& x, const TopicRef& y) { return key(x) < key(y); });
+        todo.erase(std::unique(todo.begin(), todo.end(),
+                               [&](const TopicRef& x, const TopicRef& y) { return key(x) == key(y); }),
+                   todo.end());
+        W->askedTodo = std::move(todo);
+        W->askedSeen = W->askedTopics.items;
+        W->askedTodoValid = true;
     }
-    auto key = [](const TopicRef& r) { return std::pair(r.npc, r.topic); };
-    std::sort(todo.begin(), todo.end(), [&](const TopicRef& x, const TopicRef& y) { return key(x) < key(y); });
-    todo.erase(std::unique(todo.begin(), todo.end(), [&](const TopicRef& x, const TopicRef& y) { return key(x) == key(y); }),
-               todo.end());
-    for (const TopicRef& r : todo) {
+    for (const TopicRef& r : W->askedTodo) {
         const Topic& topic = npcAt(r.npc).topics[static_cast<size_t>(r.topic)];
         if (!evalTruth(topic.when)) sv_remove(W->askedTopics, askedEntry(r.npc, topic));
     }

@@ -154,6 +154,11 @@ struct World {
     // proc (found on first use after each worldInit): evaluated after every turn.
     bool restlessKnown = false;
     std::vector<TopicRef> restlessTopics;
+    // The topics whose "when" the turn checks, found from askedTopics as it was when
+    // askedSeen was taken (refreshTopicSuggestions).
+    bool askedTodoValid = false;
+    std::vector<std::string> askedSeen;
+    std::vector<TopicRef> askedTodo;
 };
 
 // The world of this run; null before worldInit and after worldFree.
