@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "compiler/hugepage.h"
@@ -68,7 +69,16 @@ template <class T> struct Pool {
     ~Pool() { clear(); }
 };
 
+// One table of shared texts: position -> text, and text -> position.
+struct SharedTexts {
+    std::vector<KeptStr> texts{KeptStr()};  // position 0: absent
+    std::unordered_map<std::string_view, uint32_t> index;
+    const char* lastData = nullptr;         // the last text looked up, by address
+    uint32_t lastIndex = 0;
+};
+
 struct TreeArena {
+    SharedTexts tables[2];
     Pool<Node> nodes;
     Pool<NodeExt> exts;
     Pool<Decl> decls;
@@ -131,8 +141,34 @@ const char* KeptStr::terminated(Str s) {
     return s.data()[s.size()] == '\0' ? s.data() : keep(s).data();
 }
 
+uint32_t tableIndex(TextTable table, Str text) {
+    if (!text.data()) return 0;
+    SharedTexts& t = arena().tables[static_cast<int>(table)];
+    // Nodes of one file are made one after another with the same path.
+    if (text.data() == t.lastData && t.texts[t.lastIndex].size() == text.size()) return t.lastIndex;
+    auto it = t.index.find(text);
+    uint32_t i;
+    if (it != t.index.end()) {
+        i = it->second;
+    } else {
+        KeptStr kept(text);
+        i = static_cast<uint32_t>(t.texts.size());
+        t.texts.push_back(kept);
+        t.index.emplace(Str(kept), i);
+    }
+    t.lastData = text.data();
+    t.lastIndex = i;
+    return i;
+}
+
+KeptStr tableText(TextTable table, uint32_t index) {
+    const SharedTexts& t = arena().tables[static_cast<int>(table)];
+    return index < t.texts.size() ? t.texts[index] : KeptStr();
+}
+
 void zcFreeAll() {
     TreeArena& a = arena();
+    for (SharedTexts& t : a.tables) t = SharedTexts();
     a.nodes.clear();
     a.exts.clear();
     a.decls.clear();

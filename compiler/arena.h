@@ -3,6 +3,7 @@
 // nothing is freed one by one.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "compiler/text.h"
@@ -21,6 +22,13 @@ Decl* arenaDecl();
 Str keep(std::string_view s);
 // printf-style, kept.
 Str keepf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Small tables of texts that many nodes share (the file paths, the operators), so that a
+// node holds an index instead of a pointer. The index of a text is its position in its
+// table, 0 for an absent text; the tables are emptied with the arenas.
+enum class TextTable { FILES, OPERATORS };
+uint32_t tableIndex(TextTable table, Str text);
+KeptStr tableText(TextTable table, uint32_t index);
 
 // Release every node, attribute record and kept string.
 void zcFreeAll();

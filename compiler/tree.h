@@ -167,6 +167,31 @@ struct NodeExt {
     Decl* decl = nullptr;
 };
 
+// A text that many nodes share, held as its index in a table of the arena (arena.h):
+// the file path of every node of one file, the operator of every binary operation.
+template <TextTable Table, class Index> class SharedText {
+  public:
+    SharedText() = default;
+    SharedText(Str s) : i_(static_cast<Index>(tableIndex(Table, s))) {}
+    SharedText(const char* s) : SharedText(Str(s)) {}
+    SharedText(const KeptStr& s) : SharedText(Str(s)) {}
+    KeptStr kept() const { return tableText(Table, i_); }
+    operator Str() const { return kept(); }
+    operator KeptStr() const { return kept(); }
+    Str view() const { return kept(); }
+    const char* data() const { return kept().data(); }
+    size_t size() const { return kept().size(); }
+    bool empty() const { return kept().empty(); }
+    friend bool operator==(const SharedText& a, const SharedText& b) { return a.i_ == b.i_; }
+    friend bool operator==(const SharedText& a, Str b) { return a.view() == b; }
+    friend bool operator==(const SharedText& a, const char* b) { return a.view() == Str(b); }
+
+  private:
+    Index i_ = 0;
+};
+using FileText = SharedText<TextTable::FILES, uint32_t>;
+using OpText = SharedText<TextTable::OPERATORS, uint8_t>;
+
 // One field of a node's NodeExt, read through a node as if it were the node's own: a
 // read of a node without the record gives the empty value, and only a write of a value
 // that is not empty makes the record.
@@ -207,6 +232,7 @@ template <class T, T NodeExt::*M> class ExtSlot {
 struct Node {
     NodeKind kind = N_PROGRAM;
     uint8_t depth = 0;              // the parser's measure of an expression's depth (0: not yet)
+    OpText op;                      // N_BINOP operator text
     bool isFloat : 1 = false;
     bool truth : 1 = false;
     bool isLocal : 1 = false;
@@ -217,10 +243,9 @@ struct Node {
     bool deep : 1 = false;          // set with more subscripts than the flag has dimensions
     bool folded : 1 = false;        // length and columns folded into len/cols
     int line = 0;                   // 0: made without a position
-    KeptStr file;                   // display path; absent when made without a position
+    FileText file;                  // display path; absent when made without a position
     KeptStr name;
     KeptStr text;
-    KeptStr op;                     // N_BINOP operator text
     double number = 0;
     Node* a = nullptr;
     Node* b = nullptr;

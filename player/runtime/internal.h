@@ -152,10 +152,18 @@ extern int32_t g_frameDepth;  // procs running
 
 // Runs the statements of a unit of code (a Block the world engine hands over) in a frame.
 void runUnit(const std::vector<Stmt*>& stmts, int32_t slots);
-// Runs a statement list in a scope of its own (the locals it binds go at its end).
-void runScoped(const std::vector<Stmt*>& stmts);
 // Drops the locals of the frame from position mark up.
 void releaseTo(Frame* f, int32_t mark);
+// Runs a statement list in a scope of its own (the locals it binds go at its end).
+inline void runScoped(const std::vector<Stmt*>& stmts) {
+    Frame* f = g_frame;
+    int32_t mark = f->count;
+    for (const Stmt* s : stmts) {
+        if (stopped()) break;
+        s->ex(s);
+    }
+    if (f->count > mark) releaseTo(f, mark);
+}
 // The visible local of that symbol, from the top of the running frame (or, with
 // skipCurrent, from the frame below it); null when none.
 Value* findLocal(int32_t sym, bool skipCurrent);
