@@ -136,7 +136,7 @@ TEST(Procs, CodeTheEngineRunsSeesTheLocalsOfTheCodeRunningIt) {
     f.verb("outer", {f.let("x", f.text("verb x")), engine, f.doCall("p", {}), f.print(f.name("y"))});
     f.start();
     static Block* innerBlock;
-    innerBlock = &f.game.verbs[0].body;
+    innerBlock = &f.game.verbs[0].body;  // taken once no verb is added: the list may move
     engine->ex = [](const Stmt*) { execBlock(*innerBlock); };
     f.run(1);
     EXPECT_EQ(f.lines(), (Lines{"verb x", "flag x", "proc x", "false"}));
