@@ -47,12 +47,12 @@ public:
     Ref(const Document* doc, uint32_t index) : doc_(doc), index_(index) {}
 
     explicit operator bool() const { return doc_ != nullptr; }
-    Kind kind() const;
-    bool isNumber() const { return doc_ && kind() == Kind::Number; }
-    bool isString() const { return doc_ && kind() == Kind::String; }
-    bool isArray() const { return doc_ && kind() == Kind::Array; }
-    bool isObject() const { return doc_ && kind() == Kind::Object; }
-    bool isBool() const { return doc_ && (kind() == Kind::True || kind() == Kind::False); }
+    Kind kind() const;  // Null for an absent value too
+    bool isNumber() const { return kind() == Kind::Number; }
+    bool isString() const { return kind() == Kind::String; }
+    bool isArray() const { return kind() == Kind::Array; }
+    bool isObject() const { return kind() == Kind::Object; }
+    bool isBool() const { return kind() == Kind::True || kind() == Kind::False; }
     double num() const;
     bool real() const;
     std::string_view str() const;
@@ -87,7 +87,7 @@ private:
     std::vector<Node> nodes_;
 };
 
-inline Kind Ref::kind() const { return doc_->nodes_[index_].kind; }
+inline Kind Ref::kind() const { return doc_ ? doc_->nodes_[index_].kind : Kind::Null; }
 inline double Ref::num() const { return doc_ && kind() == Kind::Number ? doc_->nodes_[index_].num : 0; }
 inline bool Ref::real() const { return doc_ && kind() == Kind::Number && doc_->nodes_[index_].real; }
 inline uint32_t Ref::size() const {
