@@ -36,6 +36,11 @@ const char* kGames[] = {
     "tests/golden/world/start/game.quelta",
     "tests/golden/world/look/hull.quelta",
     "tests/golden/world/death/pit.quelta",
+    "tests/golden/combat/fight/game.quelta",
+    "tests/golden/combat/equip/game.quelta",
+    "tests/golden/vehicles/simple/game.quelta",
+    "tests/golden/vehicles/hull/game.quelta",
+    "tests/golden/help/help/game.quelta",
 };
 
 std::string readFile(const std::string& path) {

@@ -106,6 +106,20 @@ template <int OP, int L, int R> Value vCmp(const Expr* e) {
     return evBinop(e);
 }
 
+// An arithmetic operator whose operands are not pure (a call, a builtin): the operands the
+// general way, then plain doubles when both are numbers.
+template <int OP> Value evArith(const Expr* e) {
+    if (!spend1()) return Value();
+    Value a = e->a ? e->a->ev(e->a) : vbool(0);
+    Value b = e->b ? e->b->ev(e->b) : vbool(0);
+    if (a.isNum() && b.isNum()) {
+        Num r;
+        arithOp<OP>(Num{a.num(), a.isReal() != 0}, Num{b.num(), b.isReal() != 0}, r);
+        return Value::number(r.v, r.real);
+    }
+    return evalBin(OP, std::move(a), std::move(b));
+}
+
 bool qFail(const Expr*, Num&) { return false; }
 
 bool qLit(const Expr* e, Num& out) { return readNum<L_LIT>(e, out); }
@@ -225,7 +239,19 @@ bool nqUnlinked(const Expr*, Num&) { return false; }
 
 void linkArith(Expr* e) {
     e->nqf = qFail;
-    if (e->cost <= 0) return;
+    if (e->cost <= 0) {
+        if (e->kind == qfmt::E_BINOP) {
+            switch (e->op) {
+            case OP_ADD: e->ev = e->evs = evArith<OP_ADD>; break;
+            case OP_SUB: e->ev = e->evs = evArith<OP_SUB>; break;
+            case OP_MUL: e->ev = e->evs = evArith<OP_MUL>; break;
+            case OP_DIV: e->ev = e->evs = evArith<OP_DIV>; break;
+            case OP_MOD: e->ev = e->evs = evArith<OP_MOD>; break;
+            default: break;
+            }
+        }
+        return;
+    }
     switch (e->nq) {
     case NQ_LIT: e->nqf = qLit; return;
     case NQ_LOCAL: e->nqf = qLocal; return;

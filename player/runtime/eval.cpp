@@ -321,6 +321,18 @@ bool ArgBuf::fill(const std::vector<Expr*>& exprs, const char* callee) {
     return true;
 }
 
+// The same with up to three arguments, without the argument buffer.
+template <int N> Value evCallN(const Expr* e) {
+    if (!spend1()) return zero();
+    Value args[N > 0 ? N : 1];
+    for (int i = 0; i < N; i++) args[i] = eval(e->items[static_cast<size_t>(i)]);
+    return callProc(e->ix, args, N);
+}
+template Value evCallN<0>(const Expr*);
+template Value evCallN<1>(const Expr*);
+template Value evCallN<2>(const Expr*);
+template Value evCallN<3>(const Expr*);
+
 // name(args): a proc called for its value.
 Value evCall(const Expr* e) {
     if (!spend1()) return zero();

@@ -163,7 +163,10 @@ void exContinue(const Stmt*) {
 
 void exReturn(const Stmt* s) {
     if (!spend1()) return;
-    setReturnValue(s->hasValue ? eval(s->value) : vnum(0));
+    if (s->hasValue)
+        setReturnValue(eval(s->value));
+    else
+        setReturnValue(Value());
 }
 
 void exDo(const Stmt* s) {

@@ -152,10 +152,18 @@ extern int32_t g_frameDepth;  // procs running
 
 // Runs the statements of a unit of code (a Block the world engine hands over) in a frame.
 void runUnit(const std::vector<Stmt*>& stmts, int32_t slots);
-// Runs a statement list in a scope of its own (the locals it binds go at its end).
-void runScoped(const std::vector<Stmt*>& stmts);
 // Drops the locals of the frame from position mark up.
 void releaseTo(Frame* f, int32_t mark);
+// Runs a statement list in a scope of its own (the locals it binds go at its end).
+inline void runScoped(const std::vector<Stmt*>& stmts) {
+    Frame* f = g_frame;
+    int32_t mark = f->count;
+    for (const Stmt* s : stmts) {
+        if (stopped()) break;
+        s->ex(s);
+    }
+    if (f->count > mark) releaseTo(f, mark);
+}
 // The visible local of that symbol, from the top of the running frame (or, with
 // skipCurrent, from the frame below it); null when none.
 Value* findLocal(int32_t sym, bool skipCurrent);
@@ -188,7 +196,7 @@ private:
     size_t n_ = 0;
 };
 int32_t procIndexOf(std::string_view name);
-void setReturnValue(Value v);
+void setReturnValue(Value&& v);
 
 // ---- Flags ----------------------------------------------------------------------------------
 // Position in W->flags of the flag with that symbol or name, or -1.
@@ -310,6 +318,7 @@ Value evFlagRef2(const Expr* e);
 Value evHasFlag(const Expr* e);
 Value evIndex(const Expr* e);
 Value evCall(const Expr* e);
+template <int N> Value evCallN(const Expr* e);
 Value evBuiltin(const Expr* e);  // every builtin function tag (builtins.cpp)
 Value evUnknown(const Expr* e);
 bool evtDefault(const Expr* e);

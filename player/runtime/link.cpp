@@ -98,7 +98,8 @@ void linkExprIn(Expr* e, LinkScope& scope) {
 
 void linkNode(Expr* e, LinkScope& scope) {
     e->inUnit = scope.unit ? 1 : 0;
-    e->sym = e->name ? symInternText(e->name) : -1;
+    // Every name gets a symbol; a text does only where it names a place.
+    e->sym = e->name && e->kind != E_TEXT ? symInternText(e->name) : -1;
     e->cost = 0;
     e->nq = NQ_NONE;
     e->evt = evtDefault;
@@ -190,11 +191,19 @@ void linkNode(Expr* e, LinkScope& scope) {
     case E_CALL: {
         auto it = g_procIndex.find(e->name ? e->name : "");
         e->ix = it == g_procIndex.end() ? -1 : it->second;
-        e->ev = e->evs = evCall;
+        switch (e->items.size()) {
+        case 0: e->ev = e->evs = evCallN<0>; break;
+        case 1: e->ev = e->evs = evCallN<1>; break;
+        case 2: e->ev = e->evs = evCallN<2>; break;
+        case 3: e->ev = e->evs = evCallN<3>; break;
+        default: e->ev = e->evs = evCall; break;
+        }
         return;
     }
     default:
         e->ev = e->evs = (e->kind > 0 && e->kind < E_TAG_LIMIT && !isCoreTag(e->kind)) ? evBuiltin : evUnknown;
+        if (Expr* place = e->kind == E_NPCIN ? e->a : e->kind == E_NPCIN_M ? e->b : nullptr)
+            if (place->name) place->sym = symInternText(place->name);
         return;
     }
 }

@@ -141,15 +141,6 @@ void bindAt(int32_t pos, int32_t sym, Value v) {
     f->count = pos + 1;
 }
 
-void runScoped(const std::vector<Stmt*>& stmts) {
-    Frame* f = g_frame;
-    int32_t mark = f ? f->count : 0;
-    for (const Stmt* s : stmts) {
-        if (stopped()) break;
-        s->ex(s);
-    }
-    if (f && f->count > mark) releaseTo(f, mark);
-}
 
 void runUnit(const std::vector<Stmt*>& stmts, int32_t slots) {
     if (!stackAllows()) return;
@@ -176,7 +167,7 @@ void execBlock(const Block& block) {
     runUnit(block.stmts, block.frameSlots);
 }
 
-void setReturnValue(Value v) {
+void setReturnValue(Value&& v) {
     g_returnValue = std::move(v);
     g_flow |= FLOW_RETURN;
 }

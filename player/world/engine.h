@@ -18,6 +18,9 @@
 int64_t itemCount(int32_t item);                                    // carried count
 int64_t itemCountAt(int where, int32_t place, int32_t item);        // where: ItemWhere
 void countSetAt(int where, int32_t place, int32_t item, int64_t n);
+// The same count without touching the place's list: for a restore, which writes the
+// lists itself.
+void countSetQuiet(int where, int32_t place, int32_t item, int64_t n);
 void countSet(int32_t item, int64_t n);
 void removeItemAt(int where, int32_t place, int32_t item, bool all);
 void removeAllItemsAt(int where, int32_t place);

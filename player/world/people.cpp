@@ -2,6 +2,7 @@
 // the exact and the forgiving pass over topic words, the topics already asked about, and
 // the counts of people and creatures at a place.
 #include <algorithm>
+#include <iterator>
 
 #include "player/driver/output.h"
 #include "player/runtime/runtime.h"
@@ -64,10 +65,12 @@ template <class Test> bool topicWordPasses(const std::string& word, Test test) {
 //
 // After every turn, a suggested topic of a person declared in a room whose "when" has
 // turned false is forgotten as asked, so that it is suggested again once the condition
-// holds. Only topics already asked about can change that way, so the work follows the
-// asked topics rather than the people of the world. A condition that draws random
-// numbers or calls a proc is evaluated every turn all the same, so that the generator
-// and whatever the proc does come out as if every condition had been asked.
+// holds. Only such topics that are among the asked ones can change that way, so the
+// refresh looks at an index of exactly those (askedWatch), kept up to date by ASK and by
+// the refresh itself and rebuilt when the asked topics were written whole (a restore).
+// A condition that draws random numbers or calls a proc is evaluated after every turn
+// all the same (restlessTopics), so that the generator and whatever the proc does come
+// out as they would if every condition were looked at.
 
 bool drawsOrCalls(const Expr* root) {
     std::vector<const Expr*> todo{root};
@@ -91,9 +94,29 @@ bool drawsOrCalls(const Expr* root) {
 
 bool comesBack(const Topic& t) { return t.suggest && t.when && !t.words.items.empty(); }
 
-const std::vector<TopicRef>& restlessTopics() {
-    if (!W->restlessKnown) {
-        W->restlessKnown = true;
+bool before(const TopicRef& x, const TopicRef& y) { return x.npc != y.npc ? x.npc < y.npc : x.topic < y.topic; }
+bool same(const TopicRef& x, const TopicRef& y) { return x.npc == y.npc && x.topic == y.topic; }
+
+// The topics of a person declared in a room that can come back and whose asked entry is
+// "person/word", appended to out.
+void topicsAskedAs(int32_t npc, std::string_view word, std::vector<TopicRef>& out) {
+    if (npc < 0 || npc >= W->roomNpcCount || !validNpc(npc)) return;
+    const std::vector<Topic>& topics = npcAt(npc).topics;
+    for (size_t t = 0; t < topics.size(); t++)
+        if (comesBack(topics[t]) && topics[t].words.items[0] == word) out.push_back(TopicRef{npc, static_cast<int32_t>(t)});
+}
+
+void watchAsked(std::vector<TopicRef> add) {
+    std::vector<TopicRef>& watch = W->askedWatch;
+    for (const TopicRef& r : add) {
+        auto at = std::lower_bound(watch.begin(), watch.end(), r, before);
+        if (at == watch.end() || !same(*at, r)) watch.insert(at, r);
+    }
+}
+
+void indexTopics() {
+    if (W->topicsIndexed && W->askedRewritesIndexed == W->askedTopics.rewrites) return;
+    if (!W->topicsIndexed) {
         for (int32_t p = 0; p < W->roomNpcCount && validNpc(p); p++) {
             const std::vector<Topic>& topics = npcAt(p).topics;
             for (size_t t = 0; t < topics.size(); t++)
@@ -101,7 +124,28 @@ const std::vector<TopicRef>& restlessTopics() {
                     W->restlessTopics.push_back(TopicRef{p, static_cast<int32_t>(t)});
         }
     }
-    return W->restlessTopics;
+    W->topicsIndexed = true;
+    W->askedRewritesIndexed = W->askedTopics.rewrites;
+    std::vector<TopicRef> asked;
+    for (const std::string& entry : W->askedTopics.items) {
+        size_t slash = entry.find('/');
+        if (slash != std::string::npos)
+            topicsAskedAs(npcId(std::string_view(entry).substr(0, slash)), std::string_view(entry).substr(slash + 1), asked);
+    }
+    std::sort(asked.begin(), asked.end(), before);
+    asked.erase(std::unique(asked.begin(), asked.end(), same), asked.end());
+    W->askedWatch = std::move(asked);
+}
+
+// ASK remembers a topic as asked.
+void rememberAsked(int32_t npc, const Topic& topic) {
+    std::string entry = askedEntry(npc, topic);
+    if (sv_has(W->askedTopics, entry)) return;
+    indexTopics();
+    sv_push(W->askedTopics, entry);
+    std::vector<TopicRef> add;
+    topicsAskedAs(npc, topic.words.items[0], add);
+    watchAsked(std::move(add));
 }
 
 }  // namespace
@@ -214,27 +258,23 @@ int listTopicsFor(int32_t npc) {
 
 void refreshTopicSuggestions() {
     if (!W) return;
-    const std::vector<TopicRef>& restless = restlessTopics();
-    if (W->askedTopics.items.empty() && restless.empty()) return;
-    std::vector<TopicRef> todo = restless;
-    for (const std::string& entry : W->askedTopics.items) {
-        size_t slash = entry.find('/');
-        if (slash == std::string::npos) continue;
-        int32_t npc = npcId(std::string_view(entry).substr(0, slash));
-        if (npc < 0 || npc >= W->roomNpcCount) continue;
-        std::string_view word = std::string_view(entry).substr(slash + 1);
-        const std::vector<Topic>& topics = npcAt(npc).topics;
-        for (size_t t = 0; t < topics.size(); t++)
-            if (comesBack(topics[t]) && topics[t].words.items[0] == word)
-                todo.push_back(TopicRef{npc, static_cast<int32_t>(t)});
-    }
-    auto key = [](const TopicRef& r) { return std::pair(r.npc, r.topic); };
-    std::sort(todo.begin(), todo.end(), [&](const TopicRef& x, const TopicRef& y) { return key(x) < key(y); });
-    todo.erase(std::unique(todo.begin(), todo.end(), [&](const TopicRef& x, const TopicRef& y) { return key(x) == key(y); }),
-               todo.end());
+    indexTopics();
+    if (W->askedWatch.empty() && W->restlessTopics.empty()) return;
+    std::vector<TopicRef> todo;
+    std::merge(W->askedWatch.begin(), W->askedWatch.end(), W->restlessTopics.begin(), W->restlessTopics.end(),
+               std::back_inserter(todo), before);
+    todo.erase(std::unique(todo.begin(), todo.end(), same), todo.end());
     for (const TopicRef& r : todo) {
         const Topic& topic = npcAt(r.npc).topics[static_cast<size_t>(r.topic)];
-        if (!evalTruth(topic.when)) sv_remove(W->askedTopics, askedEntry(r.npc, topic));
+        if (evalTruth(topic.when)) continue;
+        // Forgotten: every topic of this person asked under the same word leaves the
+        // index with the entry.
+        const std::string& word = topic.words.items[0];
+        if (!std::binary_search(W->askedWatch.begin(), W->askedWatch.end(), r, before)) continue;
+        sv_remove(W->askedTopics, askedEntry(r.npc, topic));
+        std::erase_if(W->askedWatch, [&](const TopicRef& w) {
+            return w.npc == r.npc && npcAt(w.npc).topics[static_cast<size_t>(w.topic)].words.items[0] == word;
+        });
     }
 }
 
@@ -290,8 +330,7 @@ void v_ask() {
     for (const Topic& t : npc.topics)
         for (const std::string& word : t.words.items) {
             if (!topicWordPasses(word, same)) continue;
-            std::string entry = askedEntry(p, t);
-            if (!sv_has(W->askedTopics, entry)) sv_push(W->askedTopics, entry);
+            rememberAsked(p, t);
             execBlock(t.body);
             return;
         }

@@ -50,28 +50,32 @@ int64_t itemCountAt(int where, int32_t place, int32_t item) {
 
 int64_t itemCount(int32_t item) { return itemCountAt(AT_INVENTORY, -1, item); }
 
-void countSetAt(int where, int32_t place, int32_t item, int64_t n) {
+void countSetQuiet(int where, int32_t place, int32_t item, int64_t n) {
     if (!W || !stackable(item) || !countPlaceValid(where, place)) return;
     n = std::clamp<int64_t>(n, 0, kCountMax);
     if (where == AT_INVENTORY) {
-        place = -1;
         W->itemCounts[static_cast<size_t>(item)] = n;
-    } else {
-        Holdings& held = W->countHeld[static_cast<size_t>(item)];
-        auto known = std::find_if(held.begin(), held.end(),
-                                  [&](const Holding& h) { return h.where == where && h.place == place; });
-        if (n == 0) {
-            countMap(where)->erase(countKey(place, item));
-            if (known != held.end()) {
-                *known = held.back();
-                held.pop_back();
-            }
-        } else {
-            (*countMap(where))[countKey(place, item)] = n;
-            if (known == held.end()) held.push_back(Holding{static_cast<uint8_t>(where), place, 1});
-        }
+        return;
     }
-    if (n == 0) itemListRemoveAll(where, place, item);
+    Holdings& held = W->countHeld[static_cast<size_t>(item)];
+    auto known = std::find_if(held.begin(), held.end(), [&](const Holding& h) { return h.where == where && h.place == place; });
+    if (n == 0) {
+        countMap(where)->erase(countKey(place, item));
+        if (known != held.end()) {
+            *known = held.back();
+            held.pop_back();
+        }
+    } else {
+        (*countMap(where))[countKey(place, item)] = n;
+        if (known == held.end()) held.push_back(Holding{static_cast<uint8_t>(where), place, 1});
+    }
+}
+
+void countSetAt(int where, int32_t place, int32_t item, int64_t n) {
+    if (!W || !stackable(item) || !countPlaceValid(where, place)) return;
+    if (where == AT_INVENTORY) place = -1;
+    countSetQuiet(where, place, item, n);
+    if (n <= 0) itemListRemoveAll(where, place, item);
     else itemListAdd(where, place, item);
 }
 

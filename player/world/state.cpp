@@ -376,7 +376,9 @@ void worldInit(Game* game) {
         if (G->stats[i].name) w.statByName.emplace(G->stats[i].name, static_cast<int32_t>(i));
     for (const Room& room : G->rooms) w.roomNpcCount += static_cast<int32_t>(room.npcs.size());
 
-    // Where things stand at the start.
+    // Where things stand at the start. Each name is looked up once; the positions found
+    // serve the stack counts and the rolls below.
+    IdList roomItemIds, containerItemIds, roomFoes, vehicleFoes;
     for (size_t v = 0; v < vehicles; v++) {
         const Vehicle& veh = G->vehicles[v];
         int32_t id = static_cast<int32_t>(v);
@@ -384,13 +386,22 @@ void worldInit(Game* game) {
         for (const std::string& name : veh.itemNames.items) itemListAppend(AT_VEHICLE, id, itemId(name));
         for (const Npc& p : veh.npcs) castListAdd(PlaceRef::vehicle(id), false, npcId(p.name ? p.name : ""));
         for (const std::string& name : veh.npcNames.items) castListAdd(PlaceRef::vehicle(id), false, npcId(name));
-        for (const Enemy& e : veh.enemies) castListAdd(PlaceRef::vehicle(id), true, enemyId(e.name ? e.name : ""));
+        for (const Enemy& e : veh.enemies) {
+            vehicleFoes.push_back(enemyId(e.name ? e.name : ""));
+            castListAdd(PlaceRef::vehicle(id), true, vehicleFoes.back());
+        }
     }
     for (size_t r = 0; r < rooms; r++) {
         const Room& room = G->rooms[r];
         int32_t id = static_cast<int32_t>(r);
-        for (const std::string& name : room.itemNames.items) itemListAppend(AT_ROOM, id, itemId(name));
-        for (const Enemy& e : room.enemies) castListAdd(PlaceRef::room(id), true, enemyId(e.name ? e.name : ""));
+        for (const std::string& name : room.itemNames.items) {
+            roomItemIds.push_back(itemId(name));
+            itemListAppend(AT_ROOM, id, roomItemIds.back());
+        }
+        for (const Enemy& e : room.enemies) {
+            roomFoes.push_back(enemyId(e.name ? e.name : ""));
+            castListAdd(PlaceRef::room(id), true, roomFoes.back());
+        }
         for (const Npc& p : room.npcs) castListAdd(PlaceRef::room(id), false, npcId(p.name ? p.name : ""));
         for (const std::string& name : room.npcNames.items) castListAdd(PlaceRef::room(id), false, npcId(name));
     }
@@ -400,8 +411,10 @@ void worldInit(Game* game) {
         const Item& it = G->items[i];
         if (it.openable) w.openItems[i] = it.open ? 1 : 0;
         if (it.container)
-            for (const std::string& name : it.contents.items)
-                itemListAppend(AT_CONTAINER, static_cast<int32_t>(i), itemId(name));
+            for (const std::string& name : it.contents.items) {
+                containerItemIds.push_back(itemId(name));
+                itemListAppend(AT_CONTAINER, static_cast<int32_t>(i), containerItemIds.back());
+            }
     }
     for (size_t i = 0; i < items; i++) {
         const Item& it = G->items[i];
@@ -419,31 +432,30 @@ void worldInit(Game* game) {
     for (size_t e = 0; e < G->enemies.size(); e++) appendAliases(w.enemyAliases[e], G->enemies[e]->aliases);
 
     // Stack counts of the stackable items that rooms and containers hold at the start.
+    auto stackOf = [&](int32_t item) { return item >= 0 ? w.stackSize[static_cast<size_t>(item)] : 0; };
+    size_t at = 0;
     for (size_t r = 0; r < rooms; r++) {
         const Room& room = G->rooms[r];
-        for (size_t k = 0; k < room.itemNames.items.size(); k++) {
-            int32_t item = itemId(room.itemNames.items[k]);
-            if (item < 0 || w.stackSize[static_cast<size_t>(item)] == 0) continue;
+        for (size_t k = 0; k < room.itemNames.items.size(); k++, at++) {
+            int32_t item = roomItemIds[at];
+            int64_t size = stackOf(item);
+            if (size == 0) continue;
             int64_t lines = k < room.itemCounts.size() && room.itemCounts[k] > 1 ? room.itemCounts[k] : 1;
-            int64_t size = w.stackSize[static_cast<size_t>(item)];
             countSetAt(AT_ROOM, static_cast<int32_t>(r), item, size > kCountMax / lines ? kCountMax : size * lines);
         }
     }
+    at = 0;
     for (size_t c = 0; c < items; c++) {
         if (!G->items[c].container) continue;
-        for (const std::string& name : G->items[c].contents.items) {
-            int32_t item = itemId(name);
-            if (item >= 0 && w.stackSize[static_cast<size_t>(item)] != 0)
-                countSetAt(AT_CONTAINER, static_cast<int32_t>(c), item, w.stackSize[static_cast<size_t>(item)]);
-        }
+        for (size_t k = 0; k < G->items[c].contents.items.size(); k++, at++)
+            if (int64_t size = stackOf(containerItemIds[at]); size != 0)
+                countSetAt(AT_CONTAINER, static_cast<int32_t>(c), containerItemIds[at], size);
     }
 
     // Creatures declared in rooms, then those declared in vehicles, get their numbers;
     // the order matters because a roll may draw random numbers.
-    for (const Room& room : G->rooms)
-        for (const Enemy& e : room.enemies) rollEnemy(enemyId(e.name ? e.name : ""));
-    for (const Vehicle& veh : G->vehicles)
-        for (const Enemy& e : veh.enemies) rollEnemy(enemyId(e.name ? e.name : ""));
+    for (int32_t e : roomFoes) rollEnemy(e);
+    for (int32_t e : vehicleFoes) rollEnemy(e);
 }
 
 void worldFree() {

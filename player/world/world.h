@@ -95,6 +95,27 @@ struct TopicRef {
     int32_t topic = -1;
 };
 
+// The topics asked about, each "person/topic" (the person's name and the topic's first
+// word). ASK adds to it and the turn's refresh takes from it (people.cpp); anything else
+// writes it only whole, by assignment, which the count below notes so that people.cpp
+// knows to rebuild its index of the entries that can come back.
+struct AskedTopics : StrVec {
+    uint64_t rewrites = 0;
+    AskedTopics() = default;
+    AskedTopics(const AskedTopics&) = default;
+    AskedTopics& operator=(const StrVec& list) {
+        items = list.items;
+        rewrites++;
+        return *this;
+    }
+    AskedTopics& operator=(StrVec&& list) {
+        items = std::move(list.items);
+        rewrites++;
+        return *this;
+    }
+    AskedTopics& operator=(const AskedTopics& list) { return *this = static_cast<const StrVec&>(list); }
+};
+
 // One list that holds a thing, with how many times it holds it.
 struct Holding {
     uint8_t where = 0;  // ItemWhere for items; PlaceRef::Kind for people and creatures
@@ -132,7 +153,7 @@ struct World {
     int64_t elapsedBase = 0;
     int64_t startTime = 0;
     uint32_t rngState = 0;
-    StrVec askedTopics;                     // "person/topic"
+    AskedTopics askedTopics;                // "person/topic"
     std::string noun, other, prep;          // the current command's phrases
 
     // Evaluated once by worldInit (the loaded records hold only the expressions).
@@ -150,10 +171,13 @@ struct World {
     std::vector<IdList> hullRooms;
     std::unordered_map<std::string_view, int32_t> verbByWord, sceneByName, statByName;
     int32_t roomNpcCount = 0;
-    // Topics of people declared in rooms whose "when" draws random numbers or calls a
-    // proc (found on first use after each worldInit): evaluated after every turn.
-    bool restlessKnown = false;
-    std::vector<TopicRef> restlessTopics;
+    // The topics of people declared in rooms that the turn's refresh looks at (people.cpp,
+    // built on first use): those whose "when" draws random numbers or calls a proc, and
+    // those that can be suggested again and are among the asked topics, each list in
+    // (person, topic) order; built for the askedTopics rewrite count noted.
+    bool topicsIndexed = false;
+    uint64_t askedRewritesIndexed = 0;
+    std::vector<TopicRef> restlessTopics, askedWatch;
 };
 
 // The world of this run; null before worldInit and after worldFree.

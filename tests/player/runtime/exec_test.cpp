@@ -128,7 +128,7 @@ TEST(Procs, ArgumentsParametersAndResults) {
 TEST(Procs, CodeTheEngineRunsSeesTheLocalsOfTheCodeRunningIt) {
     Fake f;
     f.flag("x", vstr("flag x"));
-    Block& inner = f.verb("inner", {f.print(f.name("x")), f.let("y", f.num(1))});
+    f.verb("inner", {f.print(f.name("x")), f.let("y", f.num(1))});
     // The proc's locals are visible to the block the engine runs from inside it; the
     // proc itself sees no local of its caller.
     Stmt* engine = f.s(S_REFUSE);
@@ -136,7 +136,7 @@ TEST(Procs, CodeTheEngineRunsSeesTheLocalsOfTheCodeRunningIt) {
     f.verb("outer", {f.let("x", f.text("verb x")), engine, f.doCall("p", {}), f.print(f.name("y"))});
     f.start();
     static Block* innerBlock;
-    innerBlock = &inner;
+    innerBlock = &f.game.verbs[0].body;  // taken once no verb is added: the list may move
     engine->ex = [](const Stmt*) { execBlock(*innerBlock); };
     f.run(1);
     EXPECT_EQ(f.lines(), (Lines{"verb x", "flag x", "proc x", "false"}));

@@ -330,12 +330,12 @@ case_long_line() {
 case_signals() {
   local sig status
   for sig in TERM HUP SEGV; do
-    start
+    # A sanitizer build would take SIGSEGV for itself: it is told to leave it to the player.
+    start ASAN_OPTIONS=handle_segv=0
     typed 'half a line'
     expect_row 'half a line'
     kill -s "$sig" "$(cat "$work/pid")"
-    # A sanitizer build hands SIGSEGV to the sanitizer, which reports it and exits with 1.
-    case $sig in TERM) status=143 ;; HUP) status=129 ;; SEGV) status='139|1' ;; esac
+    case $sig in TERM) status=143 ;; HUP) status=129 ;; SEGV) status=139 ;; esac
     finished "$status"
     tm kill-session -t play
   done
