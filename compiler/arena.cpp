@@ -4,6 +4,8 @@
 #include "compiler/arena.h"
 
 #include <cstdarg>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -77,8 +79,26 @@ struct SharedTexts {
     uint32_t lastIndex = 0;
 };
 
+// The texts kept by keepShared, found by hash: open addressing, at most half full.
+struct SharedKept {
+    struct Slot {
+        const char* text = nullptr;  // null: empty slot
+        uint32_t size = 0;
+        uint32_t hash = 0;
+    };
+    std::vector<Slot> slots;
+    size_t used = 0;
+};
+
+uint32_t hashText(std::string_view s) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (unsigned char c : s) h = (h ^ c) * 16777619u;
+    return h;
+}
+
 struct TreeArena {
     SharedTexts tables[2];
+    SharedKept shared;
     Pool<Node> nodes;
     Pool<NodeExt> exts;
     Pool<Decl> decls;
@@ -127,6 +147,35 @@ Str keep(std::string_view s) {
     return Str(dst, s.size());
 }
 
+Str keepShared(std::string_view s) {
+    // A long text is rarely repeated and would cost a long hash: kept as it is.
+    if (s.size() > 256 || s.size() > UINT32_MAX) return keep(s);
+    SharedKept& t = arena().shared;
+    if ((t.used + 1) * 2 > t.slots.size()) {
+        std::vector<SharedKept::Slot> old(std::max<size_t>(1024, t.slots.size() * 2));
+        old.swap(t.slots);
+        size_t mask = t.slots.size() - 1;
+        for (const SharedKept::Slot& e : old) {
+            if (!e.text) continue;
+            size_t i = e.hash & mask;
+            while (t.slots[i].text) i = (i + 1) & mask;
+            t.slots[i] = e;
+        }
+    }
+    uint32_t h = hashText(s);
+    size_t mask = t.slots.size() - 1;
+    size_t i = h & mask;
+    while (const char* text = t.slots[i].text) {
+        if (t.slots[i].hash == h && t.slots[i].size == s.size() && std::memcmp(text, s.data(), s.size()) == 0)
+            return Str(text, s.size());
+        i = (i + 1) & mask;
+    }
+    Str kept = keep(s);
+    t.slots[i] = SharedKept::Slot{kept.data(), static_cast<uint32_t>(s.size()), h};
+    t.used++;
+    return kept;
+}
+
 Str keepf(const char* fmt, ...) {
     va_list ap, ap2;
     va_start(ap, fmt);
@@ -173,6 +222,7 @@ KeptStr tableText(TextTable table, uint32_t index) {
 void zcFreeAll() {
     TreeArena& a = arena();
     for (SharedTexts& t : a.tables) t = SharedTexts();
+    a.shared = SharedKept();
     a.nodes.clear();
     a.exts.clear();
     a.decls.clear();

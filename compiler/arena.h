@@ -25,6 +25,9 @@ ThinList<KeptStr>* arenaStrList();
 
 // Keep a string for the life of the tree; the result is NUL-terminated.
 Str keep(std::string_view s);
+// The same, sharing one copy among equal texts kept this way: the lexer's words and
+// string literals, which repeat throughout a game.
+Str keepShared(std::string_view s);
 // printf-style, kept.
 Str keepf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 

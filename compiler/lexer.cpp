@@ -141,7 +141,7 @@ Token Lexer::next() {
                 if (buf.size() >= kMaxStringBytes) fatalAt(path, startLine, "string literal too long");
                 buf.push_back(out);
             }
-            return make(Token::STRING, keep(buf), startLine);
+            return make(Token::STRING, keepShared(buf), startLine);
         }
         if (isDigit(u)) {
             size_t start = i;
@@ -173,7 +173,7 @@ Token Lexer::next() {
             size_t start = i;
             while (i < n && (isLetter(static_cast<unsigned char>(text[i])) || isDigit(static_cast<unsigned char>(text[i]))))
                 i++;
-            return make(Token::IDENT, keep(text.substr(start, i - start)), line);
+            return make(Token::IDENT, keepShared(text.substr(start, i - start)), line);
         }
         if (i + 1 < n) {
             if (const char* p = twoCharPunct(c, text[i + 1])) {

@@ -182,9 +182,15 @@ uint32_t featureWord(const Out& out, const CollectedGame& game) {
 std::vector<uint8_t> emitImage(const CollectedGame& game, const Node* program) {
     Out out;
     emitSections(out, game, program);
+    // Everything is written: the pool's look-up table is done with.
+    std::vector<uint64_t>().swap(out.pool.slots);
 
+    // The file is made once, at its final size (at most; a varint may take fewer than
+    // its most bytes), and each part is released as soon as it is copied in.
+    size_t most = 4 + 1 + 2 * qfmt::MAX_VARINT_BYTES + out.buf.data.size();
+    for (std::string_view s : out.pool.strings) most += qfmt::MAX_VARINT_BYTES + s.size();
     ByteBuf file;
-    file.data.reserve(256 + out.buf.data.size());
+    file.data.reserve(most);
     bb_bytes(file, qfmt::MAGIC, 4);
     bb_u8(file, static_cast<uint8_t>(qfmt::FORMAT_VERSION));
     bb_varint(file, featureWord(out, game));
@@ -193,6 +199,7 @@ std::vector<uint8_t> emitImage(const CollectedGame& game, const Node* program) {
         bb_varint(file, s.size());
         bb_bytes(file, s.data(), s.size());
     }
+    out.pool = StringPool();
     bb_bytes(file, out.buf.data.data(), out.buf.data.size());
     return std::move(file.data);
 }

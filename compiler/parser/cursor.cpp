@@ -50,10 +50,22 @@ const Token& peekAt(int n) {
     return s.ring[at % kTokenRing];
 }
 
-const Token& cur() { return peekAt(0); }
+const Token& cur() {
+    // Most calls look again at a token already made.
+    const ParserState& s = ps();
+    if (s.lexer && s.pos < s.lexed) return s.ring[s.pos % kTokenRing];
+    return peekAt(0);
+}
 
+// Compares without measuring `word` first: the parser asks this of every keyword it
+// might see next. A token's text holds no NUL, so `word` is never read past its end.
 static bool tokenIs(const Token& t, const char* word) {
-    return (t.kind == Token::IDENT || t.kind == Token::PUNCT) && t.text == word;
+    if (t.kind != Token::IDENT && t.kind != Token::PUNCT) return false;
+    const char* text = t.text.data();
+    size_t n = t.text.size();
+    for (size_t i = 0; i < n; i++)
+        if (text[i] != word[i]) return false;
+    return word[n] == '\0';
 }
 
 bool is(const char* word) { return tokenIs(cur(), word); }

@@ -53,6 +53,18 @@ int treeDepth(const Node* root) {
     if (!root) return 0;
     auto& memo = depthMemo();
     if (auto it = memo.find(root); it != memo.end()) return it->second;
+    // Usually every child was measured when it was made: one look-up each, no walk.
+    int most = 0;
+    bool known = true;
+    forEachChild(root, [&](const Node* c) {
+        if (!known) return;
+        auto it = memo.find(c);
+        if (it == memo.end())
+            known = false;
+        else
+            most = std::max(most, it->second);
+    });
+    if (known) return memo[root] = most + (root->kind == N_FIELD ? 2 : 1);
     std::vector<std::pair<const Node*, bool>> stack;
     stack.emplace_back(root, false);
     while (!stack.empty()) {

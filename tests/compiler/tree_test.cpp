@@ -114,4 +114,24 @@ TEST(Tree, KeptStringsAreTerminatedAndFormatted) {
     EXPECT_STREQ(cstr(Str()), "");
 }
 
+// Shared texts: one copy per text, through the table's growth, and a fresh table after
+// the arenas are released (a stale entry would point into freed memory).
+TEST(Tree, SharedKeptTextsAreOneCopyEach) {
+    std::vector<Str> first;
+    for (int i = 0; i < 5000; i++) first.push_back(keepShared(strf("w%d", i)));
+    for (int i = 0; i < 5000; i++) {
+        Str again = keepShared(strf("w%d", i));
+        ASSERT_EQ(again.data(), first[static_cast<size_t>(i)].data()) << i;
+        ASSERT_EQ(again.data()[again.size()], '\0');
+    }
+    EXPECT_NE(keepShared("ab").data(), keepShared("abc").data());
+    EXPECT_EQ(keepShared(std::string_view("abcd", 2)), "ab");
+    EXPECT_EQ(keepShared(""), "");
+    std::string longText(1000, 'z');
+    EXPECT_EQ(keepShared(longText), longText);
+    zcFreeAll();
+    EXPECT_EQ(keepShared("w7"), "w7");
+    EXPECT_EQ(keepShared("w7").data(), keepShared("w7").data());
+}
+
 }  // namespace
