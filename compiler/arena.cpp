@@ -1,6 +1,6 @@
 // Arenas of the tree: records in blocks that never move, and strings in chunks. The first
-// blocks are small, so a small game stays small; later ones are whole 2 MiB pages that may
-// be huge pages (hugepage.h).
+// blocks are small, so a small game stays small; later ones are 2 MiB, and those of a big
+// pool whole pages that may be huge pages (hugepage.h).
 #include "compiler/arena.h"
 
 #include <cstdarg>
@@ -21,31 +21,36 @@ namespace {
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kFirstBlock = size_t(32) << 10;
 
-// One block of memory: from the heap while small, else whole huge pages.
+// One block of memory: from the heap, or whole pages that may be huge pages. A huge
+// page is resident as a whole once touched, so a pool takes them only when it is big
+// enough for that to be a small part of it.
 class Block {
   public:
-    explicit Block(size_t bytes) : size_(bytes < kHugePage ? bytes : hugeRound(bytes)) {
-        data_ = size_ < kHugePage ? static_cast<char*>(::operator new(size_)) : static_cast<char*>(hugeAlloc(size_));
+    Block(size_t bytes, bool huge) : huge_(huge && bytes >= kHugePage), size_(huge_ ? hugeRound(bytes) : bytes) {
+        data_ = huge_ ? static_cast<char*>(hugeAlloc(size_)) : static_cast<char*>(::operator new(size_));
     }
-    Block(Block&& o) noexcept : data_(o.data_), size_(o.size_) { o.data_ = nullptr; }
+    Block(Block&& o) noexcept : huge_(o.huge_), size_(o.size_), data_(o.data_) { o.data_ = nullptr; }
     Block& operator=(Block&&) = delete;
     ~Block() {
         if (!data_) return;
-        if (size_ < kHugePage)
-            ::operator delete(data_);
-        else
+        if (huge_)
             hugeFree(data_, size_);
+        else
+            ::operator delete(data_);
     }
     char* data() const { return data_; }
     size_t size() const { return size_; }
 
   private:
-    char* data_;
+    bool huge_;
     size_t size_;
+    char* data_;
 };
 
 // The size of the next block: doubling from kFirstBlock up to a huge page.
 size_t nextBlockSize(size_t blocks) { return blocks >= 6 ? kHugePage : kFirstBlock << blocks; }
+// Whether the next block may be huge pages: once the blocks before it hold 10 MiB.
+bool nextBlockHuge(size_t blocks) { return blocks >= 10; }
 
 // A pool of records in blocks that never move, so pointers stay valid until clear().
 template <class T> struct Pool {
@@ -53,7 +58,7 @@ template <class T> struct Pool {
     size_t used = 0, room = 0;  // records handed out of the last block, and its capacity
     T* make() {
         if (used == room) {
-            blocks.emplace_back(nextBlockSize(blocks.size()));
+            blocks.emplace_back(nextBlockSize(blocks.size()), nextBlockHuge(blocks.size()));
             used = 0;
             room = blocks.back().size() / sizeof(T);
         }
@@ -135,7 +140,7 @@ Str keep(std::string_view s) {
         if (a.chunks.empty() || a.chunkUsed + need > a.chunkSize) {
             size_t size = nextBlockSize(a.chunks.size());
             while (size < need) size *= 2;
-            a.chunks.emplace_back(size);
+            a.chunks.emplace_back(size, nextBlockHuge(a.chunks.size()));
             a.chunkUsed = 0;
             a.chunkSize = a.chunks.back().size();
         }

@@ -406,6 +406,7 @@ using OpText = SharedText<TextTable::OPERATORS, uint8_t>;
 // The fields that most nodes never use (place references, name expressions, lengths,
 // declaration attributes), in a record of their own made when one of them is first set.
 struct NodeExt {
+    Node* c = nullptr;              // third operand: an else block, a second subscript (few nodes)
     Node* d = nullptr;
     Node* dynPlace = nullptr;
     Node* placeIndex = nullptr;
@@ -477,7 +478,6 @@ struct Node {
     double number = 0;
     Node* a = nullptr;
     Node* b = nullptr;
-    Node* c = nullptr;
     NodeList items;
     NodeExt* ext = nullptr;
 
@@ -485,6 +485,7 @@ struct Node {
 #define QUELTA_EXT_FIELD(T, f)                                             \
     ExtSlot<T, &NodeExt::f> f() { return ExtSlot<T, &NodeExt::f>(this); } \
     std::type_identity_t<T> f() const { return ext ? ext->f : std::type_identity_t<T>{}; }
+    QUELTA_EXT_FIELD(Node*, c)
     QUELTA_EXT_FIELD(Node*, d)
     QUELTA_EXT_FIELD(Node*, dynPlace)
     QUELTA_EXT_FIELD(Node*, placeIndex)
@@ -517,7 +518,16 @@ template <class T, T NodeExt::*M> ExtSlot<T, M>& ExtSlot<T, M>::operator=(const 
 // node and node list among the declaration attributes. f(Node*& slot) is called for each
 // slot that can hold a child, present or not, so that a walker may replace it.
 template <class F> void forEachChildSlot(Node* n, F&& f) {
-    for (Node** slot : {&n->a, &n->b, &n->c}) f(*slot);
+    f(n->a);
+    f(n->b);
+    if (n->ext) {
+        f(n->ext->c);
+    } else {
+        // A walker that fills the third slot makes the record it lives in.
+        Node* c = nullptr;
+        f(c);
+        if (c) n->x().c = c;
+    }
     if (!n->ext) {
         for (Node*& item : n->items) f(item);
         return;

@@ -29,7 +29,8 @@ void becomeNumber(Node* node, double value) {
     node->isFloat = false;
     node->name = Str();
     node->text = Str();
-    node->a = node->b = node->c = nullptr;
+    node->a = node->b = nullptr;
+    node->c() = nullptr;
     node->dynName() = nullptr;
     node->items.clear();
 }
@@ -357,7 +358,7 @@ void checkKind(CheckCtx& ctx, Node* node) {
     default:
         chk(ctx, node->a);
         chk(ctx, node->b);
-        chk(ctx, node->c);
+        chk(ctx, node->c());
         break;
     }
 }
@@ -612,7 +613,7 @@ bool resolveField(CheckCtx& ctx, Node* node, Str field, Node* value) {
     node->kind = N_SET;
     node->a = value;
     node->b = subs[0];
-    node->c = subs.size() > 1 ? subs[1] : nullptr;
+    node->c() = subs.size() > 1 ? subs[1] : nullptr;
     node->items.assign(subs.begin() + (subs.size() > 1 ? 2 : 1), subs.end());
     node->text = Str();
     checkStmt(ctx, node);
@@ -695,7 +696,7 @@ bool nodeReturnsAValue(const Node* node) {
     if (node->kind == N_RETURN) return node->a != nullptr;
     for (const Node* it : node->items)
         if (nodeReturnsAValue(it)) return true;
-    return nodeReturnsAValue(node->a) || nodeReturnsAValue(node->b) || nodeReturnsAValue(node->c);
+    return nodeReturnsAValue(node->a) || nodeReturnsAValue(node->b) || nodeReturnsAValue(node->c());
 }
 
 bool endsWith(Str word, Str suffix) {

@@ -531,7 +531,7 @@ void checkRoom(CheckCtx& ctx, Node* r) {
             if (!x->dynPlace()) checkGroupIndex(ctx, x, x->place());
             chk(ctx, x->placeIndex());
         }
-        chk(ctx, x->c);
+        chk(ctx, x->c());
         checkBlock(ctx, x->b);
         checkBlock(ctx, x->d());
     }

@@ -49,7 +49,7 @@ bool refuseReadOnly(const Node* st) {
 
 void checkSubsAndValue(CheckCtx& ctx, Node* st) {
     chk(ctx, st->b);
-    chk(ctx, st->c);
+    chk(ctx, st->c());
     for (size_t i = 0; i < st->items.size(); i++) chk(ctx, st->items[i]);
     chk(ctx, st->a);
 }
@@ -57,7 +57,7 @@ void checkSubsAndValue(CheckCtx& ctx, Node* st) {
 void checkSet(CheckCtx& ctx, Node* st) {
     if (refuseReadOnly(st)) return checkSubsAndValue(ctx, st);
     Str x = st->name;
-    size_t subs = (st->b ? 1 : 0) + (st->c ? 1 : 0) + st->items.size();
+    size_t subs = (st->b ? 1 : 0) + (st->c() ? 1 : 0) + st->items.size();
     if (subs == 0) {
         needFlag(ctx, st);
         chk(ctx, st->a);
@@ -74,7 +74,7 @@ void checkSet(CheckCtx& ctx, Node* st) {
         if (subs > static_cast<size_t>(dims))
             st->deep = true;  // the subscripts past the flag's own reach into the list in the slot
         else
-            checkIndex(ctx, st, st->c, true);
+            checkIndex(ctx, st, st->c(), true);
     }
     checkSubsAndValue(ctx, st);
 }
@@ -381,7 +381,7 @@ void checkStmt(CheckCtx& ctx, Node* st) {
     case N_IF:
         chk(ctx, st->a);
         checkBlock(ctx, st->b);
-        checkBlock(ctx, st->c);
+        checkBlock(ctx, st->c());
         break;
     case N_RETURN:
         if (!ctx.inProc) semErr(st, "\"return\" leaves a proc, and there is no proc here");
@@ -412,7 +412,7 @@ void checkStmt(CheckCtx& ctx, Node* st) {
     case N_SET_FIELD: checkSetField(ctx, st); break;
     case N_SET_FLAGREF:
         chk(ctx, st->b);
-        chk(ctx, st->c);
+        chk(ctx, st->c());
         chk(ctx, st->d());
         for (size_t i = 0; i < st->items.size(); i++) chk(ctx, st->items[i]);
         chk(ctx, st->a);
@@ -444,7 +444,7 @@ void checkStmt(CheckCtx& ctx, Node* st) {
     default:
         chk(ctx, st->a);
         chk(ctx, st->b);
-        chk(ctx, st->c);
+        chk(ctx, st->c());
         break;
     }
 }

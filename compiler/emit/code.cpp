@@ -144,7 +144,7 @@ void bcExpr(Out& out, const Node* n) {
             bb_u8(b, tag);
             if (arity >= 2) bcExpr(out, n->a);
             if (arity >= 3) bcExpr(out, n->b);
-            last = arity == 1 ? n->a : arity == 2 ? n->b : n->c;
+            last = arity == 1 ? n->a : arity == 2 ? n->b : n->c();
         } else {
             switch (n->kind) {
             case N_NUMBER:
@@ -227,11 +227,11 @@ void bcExpr(Out& out, const Node* n) {
                 last = n->b;
                 break;
             case N_FLAGREF:
-                if (n->c) {
+                if (n->c()) {
                     bb_u8(b, E_FLAGREF2);
                     bcExpr(out, n->a);
                     bcExpr(out, n->b);
-                    last = n->c;
+                    last = n->c();
                 } else if (n->b) {
                     bb_u8(b, E_FLAGREF1);
                     bcExpr(out, n->a);
@@ -415,12 +415,12 @@ void bcStmt(Out& out, const Node* n) {
             // into the list held in the slot.
             bb_u8(b, S_SET_DEEP);
             bcRef(out, n->name);
-            subscriptList(out, n->b, n->c, n->items);
-        } else if (n->c) {
+            subscriptList(out, n->b, n->c(), n->items);
+        } else if (n->c()) {
             bb_u8(b, S_SET2);
             bcRef(out, n->name);
             bcExpr(out, n->b);
-            bcExpr(out, n->c);
+            bcExpr(out, n->c());
         } else if (n->b) {
             bb_u8(b, S_SET1);
             bcRef(out, n->name);
@@ -432,10 +432,10 @@ void bcStmt(Out& out, const Node* n) {
         bcExpr(out, n->a);
         return;
     case N_SET_FLAGREF:
-        if (n->c) {
+        if (n->c()) {
             bb_u8(b, S_SET_FLAGREF_DEEP);
             bcExpr(out, n->b);
-            subscriptList(out, n->c, n->d(), n->items);
+            subscriptList(out, n->c(), n->d(), n->items);
         } else {
             bb_u8(b, S_SET_FLAGREF);
             bcExpr(out, n->b);
@@ -489,8 +489,8 @@ void bcStmt(Out& out, const Node* n) {
         bb_u8(b, S_IF);
         bcExpr(out, n->a);
         bcStmts(out, stmtsOf(n->b));
-        bb_u8(b, n->c ? 1 : 0);
-        if (n->c) bcStmts(out, n->c->items);
+        bb_u8(b, n->c() ? 1 : 0);
+        if (n->c()) bcStmts(out, n->c()->items);
         return;
     case N_REPEAT:
     case N_WHILE:

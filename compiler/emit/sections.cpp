@@ -102,7 +102,7 @@ void bcExit(Out& out, const Node* exit) {
     bcExpr(out, exit->dynPlace());
     bcExpr(out, exit->placeIndex());
     bcExpr(out, exit->a);
-    bcExpr(out, exit->c);
+    bcExpr(out, exit->c());
     bcBlockOrNull(out, exit->b);
     bcBlockOrNull(out, exit->d());
 }

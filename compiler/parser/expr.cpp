@@ -313,7 +313,7 @@ Node* parseBuiltin(const Builtin& b) {
             expectVal(",");
             n->b = parseExpr();
             expectVal(",");
-            n->c = parseExpr();
+            n->c() = parseExpr();
             expectVal(")");
             return n;
         case S_IDENT:
@@ -332,7 +332,7 @@ Node* parseBuiltin(const Builtin& b) {
             n->a = parenExpr();
             if (is("[")) {
                 n->b = subscript();
-                if (is("[")) n->c = subscript();
+                if (is("[")) n->c() = subscript();
             }
             return n;
         case S_SIZE:
@@ -505,7 +505,7 @@ Node* parseOperandInner() {
         expectVal("then");
         n->b = parseExpr();
         expectVal("else");
-        n->c = parseExpr();
+        n->c() = parseExpr();
         return n;
     }
     if ((is("item") || is("enemy")) && isAt(1, "(")) {

@@ -124,7 +124,7 @@ Node* parseExit() {
         if (is("{"))
             e->b = parseBlock();
         else
-            e->c = parseProse("else", "the way out", e->name);
+            e->c() = parseProse("else", "the way out", e->name);
     }
     return e;
 }

@@ -36,12 +36,17 @@ NodeList subscriptList() {
 // Subscripts after a name: the first two go to slots (b and c of a set, c and d of a set
 // of flag(e)), the rest to items.
 void storeSubscripts(Node* n, NodeList& subs, bool flagRef) {
-    if (!subs.empty()) (flagRef ? n->c : n->b) = subs[0];
+    if (!subs.empty()) {
+        if (flagRef)
+            n->c() = subs[0];
+        else
+            n->b = subs[0];
+    }
     if (subs.size() > 1) {
         if (flagRef)
             n->d() = subs[1];
         else
-            n->c = subs[1];
+            n->c() = subs[1];
     }
     for (size_t i = 2; i < subs.size(); i++) n->items.push_back(subs[i]);
 }
@@ -391,9 +396,9 @@ Node* parseIfStmt() {
             blockEnter();
             block->items.push_back(parseIfStmt());
             blockLeave();
-            n->c = block;
+            n->c() = block;
         } else {
-            n->c = parseBlock();
+            n->c() = parseBlock();
         }
     }
     return n;

@@ -124,7 +124,7 @@ void clearPositions(Node* n) {
     n->file = Str();
     clearPositions(n->a);
     clearPositions(n->b);
-    clearPositions(n->c);
+    clearPositions(n->c());
     clearPositions(n->d());
     for (Node* e : n->items) clearPositions(e);
 }

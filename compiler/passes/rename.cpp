@@ -243,7 +243,7 @@ private:
         case N_IF:
             walk(n->a);
             walk(n->b);
-            walk(n->c);
+            walk(n->c());
             break;
         case N_REMOVE_ALL:
         case N_OPEN_EXIT:
@@ -256,13 +256,13 @@ private:
             ridValue(n->name, n->b != nullptr);
             walk(n->a);
             walk(n->b);
-            walk(n->c);
+            walk(n->c());
             list(n->items);
             break;
         case N_SET_FLAGREF:
             walk(n->a);
             walk(n->b);
-            walk(n->c);
+            walk(n->c());
             walk(n->d());
             list(n->items);
             break;
@@ -323,7 +323,7 @@ private:
             // set ehp and set maxehp, whose names stay as written) only has operands.
             walk(n->a);
             walk(n->b);
-            walk(n->c);
+            walk(n->c());
             walk(n->d());
             break;
         }
@@ -388,7 +388,7 @@ private:
             walk(e->placeIndex());
             ridPlaceRef(e);
             walk(e->a);
-            walk(e->c);
+            walk(e->c());
             walk(e->b);
             walk(e->d());
         }

@@ -167,11 +167,11 @@ TEST(CheckStmts, RecordFieldsAreSetThroughSubscripts) {
     ASSERT_EQ(heroHp->kind, N_SET);
     EXPECT_TRUE(heroHp->deep);
     EXPECT_EQ(heroHp->b->number, 0);
-    EXPECT_EQ(heroHp->c, nullptr);
+    EXPECT_EQ(heroHp->c(), nullptr);
     ASSERT_EQ(partyTags->kind, N_SET);
     EXPECT_TRUE(partyTags->deep);
     EXPECT_EQ(partyTags->b->number, 2);
-    EXPECT_EQ(partyTags->c->number, 2);
+    EXPECT_EQ(partyTags->c()->number, 2);
     ASSERT_EQ(partyTags->items.size(), 1u);
     EXPECT_EQ(wolfHp->kind, N_SET_FIELD);
 }

@@ -73,7 +73,7 @@ inline Node* set(int line, Str x, Node* v, std::vector<Node*> subs = {}) {
     Node* n = at(N_SET, line, x);
     n->a = v;
     if (!subs.empty()) n->b = subs[0];
-    if (subs.size() > 1) n->c = subs[1];
+    if (subs.size() > 1) n->c() = subs[1];
     for (size_t i = 2; i < subs.size(); i++) n->items.push_back(subs[i]);
     return n;
 }

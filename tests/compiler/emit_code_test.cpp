@@ -215,7 +215,7 @@ TEST(EmitCode, Assignments) {
         Node* n = named(N_SET, name);
         auto it = subs.begin();
         if (it != subs.end()) n->b = *it++;
-        if (it != subs.end()) n->c = *it++;
+        if (it != subs.end()) n->c() = *it++;
         while (it != subs.end()) n->items.push_back(*it++);
         n->a = value;
         n->deep = deep;
@@ -225,7 +225,7 @@ TEST(EmitCode, Assignments) {
         Node* n = mk(N_SET_FLAGREF);
         n->b = nm("e");
         auto it = subs.begin();
-        if (it != subs.end()) n->c = *it++;
+        if (it != subs.end()) n->c() = *it++;
         if (it != subs.end()) n->d() = *it++;
         while (it != subs.end()) n->items.push_back(*it++);
         n->a = value;

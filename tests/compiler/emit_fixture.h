@@ -70,7 +70,7 @@ inline Node* mk(NodeKind kind, Node* a = nullptr, Node* b = nullptr, Node* c = n
     Node* n = node_new(kind);
     n->a = a;
     n->b = b;
-    n->c = c;
+    n->c() = c;
     return n;
 }
 inline Node* num(double v, bool isFloat = false) {

@@ -208,7 +208,7 @@ TEST(Emit, RoomsAndQuestions) {
     exitA->dynPlace() = nm("g");
     exitA->placeIndex() = num(1);
     exitA->a = nm("ok");
-    exitA->c = str("no");
+    exitA->c() = str("no");
     exitA->b = block({});
     Node* exitB = named(N_EXIT, "down");
     exitB->d() = block({mk(N_BREAK)});

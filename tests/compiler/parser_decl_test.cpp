@@ -97,7 +97,7 @@ TEST(ParserDecl, RoomStoresEveryKindOfLine) {
     EXPECT_EQ(north->name, "north");
     EXPECT_EQ(north->place(), "yard");
     EXPECT_EQ(north->a->name, "open_gate");
-    EXPECT_EQ(north->c->text, "Locked.");
+    EXPECT_EQ(north->c()->text, "Locked.");
     EXPECT_EQ(north->b, nullptr);
     Node* down = r->items[1];
     EXPECT_TRUE(down->place().empty());

@@ -43,7 +43,7 @@ inline std::string dump(const Node* n) {
     if (n->ofRecord().data()) s += " of=" + std::string(n->ofRecord());
     if (n->number != 0) s += " #" + numberText(n->number);
     if (n->truth) s += " !";
-    const Node* slots[] = {n->a, n->b, n->c, n->d()};
+    const Node* slots[] = {n->a, n->b, n->c(), n->d()};
     int last = -1;
     for (int i = 0; i < 4; i++)
         if (slots[i]) last = i;

@@ -72,7 +72,9 @@ TEST(Tree, EveryChildSlotIsVisitedAndCloned) {
         children.push_back(c);
         return c;
     };
-    for (Node** slot : {&n->a, &n->b, &n->c}) *slot = child();
+    n->a = child();
+    n->b = child();
+    n->c() = child();
     NodeExt& x = n->x();
     for (Node** slot : {&x.d, &x.dynName, &x.dynPlace, &x.placeIndex, &x.length, &x.columns}) *slot = child();
     n->items = {child(), child()};
