@@ -181,6 +181,8 @@ Str keepShared(std::string_view s) {
     return kept;
 }
 
+void keepSharedDone() { arena().shared = SharedKept(); }
+
 Str keepf(const char* fmt, ...) {
     va_list ap, ap2;
     va_start(ap, fmt);

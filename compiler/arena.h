@@ -28,6 +28,9 @@ Str keep(std::string_view s);
 // The same, sharing one copy among equal texts kept this way: the lexer's words and
 // string literals, which repeat throughout a game.
 Str keepShared(std::string_view s);
+// Drops the index of the shared texts (the texts stay): called when every source file is
+// read, since only the lexer shares. A later keepShared starts a new index.
+void keepSharedDone();
 // printf-style, kept.
 Str keepf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 

@@ -459,6 +459,7 @@ Node* loadProgram(const std::string& path, SourceFiles& from) {
 
     Node* program = node_new(N_PROGRAM);
     mergeInto(program, loadTree(display), display);
+    keepSharedDone();
     return program;
 }
 
