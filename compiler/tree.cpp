@@ -17,25 +17,9 @@ Decl& Node::D() {
 
 // ---- Declaration attributes ----
 
-const Decl::Entry* Decl::find(DeclAttr a) const {
-    const Entry* first = entries_.begin();
-    const Entry* last = entries_.end();
-    const Entry* at = std::lower_bound(first, last, a, [](const Entry& e, DeclAttr x) { return e.attr < x; });
-    return at != last && at->attr == a ? at : nullptr;
-}
-
-Decl::Value Decl::get(DeclAttr a) const {
-    if (const Entry* e = find(a)) return e->value;
-    Value v{};
-    if (kAttrKind[a] == AttrKind::NUM_UNSET) v.num = -1;
-    return v;
-}
-
 void Decl::set(DeclAttr a, Value v) {
-    Entry* first = entries_.begin();
-    Entry* at = std::lower_bound(first, entries_.end(), a, [](const Entry& e, DeclAttr x) { return e.attr < x; });
-    if (at != entries_.end() && at->attr == a) {
-        at->value = v;
+    if (has(a)) {
+        values_.begin()[rank(a)] = v;
         return;
     }
     // An empty value need not be stored.
@@ -45,23 +29,24 @@ void Decl::set(DeclAttr a, Value v) {
                : kAttrKind[a] == AttrKind::NUM || kAttrKind[a] == AttrKind::NUM_UNSET ? v.num == none.num
                                                                                      : v.p == nullptr;
     if (empty) return;
-    entries_.insert(at, Entry{a, v});
+    values_.insert(values_.begin() + rank(a), v);
+    stored_[a >> 6] |= uint64_t(1) << (a & 63);
 }
 
 const ThinList<Node*>& Decl::nodes(DeclAttr a) const {
     static const ThinList<Node*> none;
-    const Entry* e = find(a);
-    return e ? *static_cast<const ThinList<Node*>*>(e->value.p) : none;
+    const Value* v = find(a);
+    return v ? *static_cast<const ThinList<Node*>*>(v->p) : none;
 }
 
 const ThinList<KeptStr>& Decl::strs(DeclAttr a) const {
     static const ThinList<KeptStr> none;
-    const Entry* e = find(a);
-    return e ? *static_cast<const ThinList<KeptStr>*>(e->value.p) : none;
+    const Value* v = find(a);
+    return v ? *static_cast<const ThinList<KeptStr>*>(v->p) : none;
 }
 
 ThinList<Node*>* Decl::nodeList(DeclAttr a, bool make) {
-    if (const Entry* e = find(a)) return static_cast<ThinList<Node*>*>(e->value.p);
+    if (const Value* v = find(a)) return static_cast<ThinList<Node*>*>(v->p);
     if (!make) return nullptr;
     Value v{};
     v.p = arenaNodeList();
@@ -70,7 +55,7 @@ ThinList<Node*>* Decl::nodeList(DeclAttr a, bool make) {
 }
 
 ThinList<KeptStr>* Decl::strList(DeclAttr a, bool make) {
-    if (const Entry* e = find(a)) return static_cast<ThinList<KeptStr>*>(e->value.p);
+    if (const Value* v = find(a)) return static_cast<ThinList<KeptStr>*>(v->p);
     if (!make) return nullptr;
     Value v{};
     v.p = arenaStrList();
@@ -79,24 +64,26 @@ ThinList<KeptStr>* Decl::strList(DeclAttr a, bool make) {
 }
 
 // A copy has lists of its own.
-Decl::Decl(const Decl& o) : entries_(o.entries_) {
-    for (Entry& e : entries_) {
-        if (kAttrKind[e.attr] == AttrKind::NODES) {
+Decl::Decl(const Decl& o) : stored_{o.stored_[0], o.stored_[1]}, values_(o.values_) {
+    forEachStored([](DeclAttr a, Value& v) {
+        if (kAttrKind[a] == AttrKind::NODES) {
             auto* list = arenaNodeList();
-            *list = *static_cast<ThinList<Node*>*>(e.value.p);
-            e.value.p = list;
-        } else if (kAttrKind[e.attr] == AttrKind::STRS) {
+            *list = *static_cast<ThinList<Node*>*>(v.p);
+            v.p = list;
+        } else if (kAttrKind[a] == AttrKind::STRS) {
             auto* list = arenaStrList();
-            *list = *static_cast<ThinList<KeptStr>*>(e.value.p);
-            e.value.p = list;
+            *list = *static_cast<ThinList<KeptStr>*>(v.p);
+            v.p = list;
         }
-    }
+    });
 }
 
 Decl& Decl::operator=(const Decl& o) {
     if (this != &o) {
         Decl copy(o);
-        entries_ = std::move(copy.entries_);
+        stored_[0] = copy.stored_[0];
+        stored_[1] = copy.stored_[1];
+        values_ = std::move(copy.values_);
     }
     return *this;
 }

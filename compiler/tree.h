@@ -3,6 +3,7 @@
 // arenas that are released together at the end of a compile (arena.h).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <type_traits>
@@ -238,7 +239,7 @@ template <class T, DeclAttr A> class ListSlot {
 };
 
 // The attributes of one declaration, kept sparse: each holds only what was written (a
-// room uses a dozen of the ninety, a topic only its words), sorted by attribute.
+// room uses a dozen of the ninety, a topic only its words).
 class Decl {
   public:
     Decl() = default;
@@ -310,21 +311,42 @@ class Decl {
     // Every stored node attribute and node list, for the walkers of the tree.
     // The single nodes come first, then the lists, each in the order of the list above.
     template <class F> void forEachNodeSlot(F&& f) {
-        for (Entry& e : entries_)
-            if (kAttrKind[e.attr] == AttrKind::NODE) f(reinterpret_cast<Node*&>(e.value.p));
-        for (Entry& e : entries_)
-            if (kAttrKind[e.attr] == AttrKind::NODES)
-                for (Node*& n : *static_cast<ThinList<Node*>*>(e.value.p)) f(n);
+        forEachStored([&](DeclAttr a, Value& v) {
+            if (kAttrKind[a] == AttrKind::NODE) f(reinterpret_cast<Node*&>(v.p));
+        });
+        forEachStored([&](DeclAttr a, Value& v) {
+            if (kAttrKind[a] == AttrKind::NODES)
+                for (Node*& n : *static_cast<ThinList<Node*>*>(v.p)) f(n);
+        });
     }
 
   private:
-    struct Entry {
-        DeclAttr attr;
-        Value value;
-    };
-    const Entry* find(DeclAttr a) const;
-    ThinList<Entry> entries_;
+    // Which attributes are stored (a bit each), and their values in the order of the
+    // attributes: the value of a stored attribute is at the count of stored ones before it.
+    static_assert(A_COUNT <= 128);
+    bool has(DeclAttr a) const { return (stored_[a >> 6] >> (a & 63)) & 1; }
+    size_t rank(DeclAttr a) const {
+        uint64_t below = (uint64_t(1) << (a & 63)) - 1;
+        return a < 64 ? static_cast<size_t>(std::popcount(stored_[0] & below))
+                      : static_cast<size_t>(std::popcount(stored_[0]) + std::popcount(stored_[1] & below));
+    }
+    const Value* find(DeclAttr a) const { return has(a) ? values_.begin() + rank(a) : nullptr; }
+    template <class F> void forEachStored(F&& f) {
+        size_t i = 0;
+        for (int w = 0; w < 2; w++)
+            for (uint64_t m = stored_[w]; m; m &= m - 1)
+                f(static_cast<DeclAttr>(w * 64 + std::countr_zero(m)), values_.begin()[i++]);
+    }
+    uint64_t stored_[2] = {0, 0};
+    ThinList<Value> values_;
 };
+
+inline Decl::Value Decl::get(DeclAttr a) const {
+    if (const Value* v = find(a)) return *v;
+    Value none{};
+    if (kAttrKind[a] == AttrKind::NUM_UNSET) none.num = -1;
+    return none;
+}
 
 template <class T> T fromValue(Decl::Value v) {
     if constexpr (std::is_same_v<T, Node*>)
