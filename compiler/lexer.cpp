@@ -112,6 +112,19 @@ Token Lexer::next() {
             i++;
             buf.clear();
             for (;;) {
+                // A run of plain characters is taken whole.
+                size_t run = i;
+                int newlines = 0;
+                while (run < n && text[run] != '"' && text[run] != '\\') {
+                    if (text[run] == '\n') newlines++;
+                    run++;
+                }
+                if (run > i) {
+                    if (buf.size() + (run - i) > kMaxStringBytes) fatalAt(path, startLine, "string literal too long");
+                    buf.append(text.data() + i, run - i);
+                    line += newlines;
+                    i = run;
+                }
                 if (i >= n) fatalAt(path, startLine, "unterminated string");
                 char d = text[i];
                 if (d == '"') {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -272,13 +273,24 @@ void checkUtf8(std::string_view bytes, Str path) {
     int line = 1;
     const char* tail =
         " — a name, a string and a comment are all text, and the two runtimes have to read them the same way";
+    size_t counted = 0;  // lines are counted up to here, when a character needs checking
     for (size_t i = 0; i < n;) {
+        // Eight ASCII bytes at a time: most of a source is ASCII.
+        if (i + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, b + i, 8);
+            if ((w & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         unsigned char c = b[i];
         if (c < 0x80) {
-            if (c == '\n') line++;
             i++;
             continue;
         }
+        for (; counted < i; counted++)
+            if (b[counted] == '\n') line++;
         int len;
         unsigned long cp;
         if ((c & 0xE0) == 0xC0) {

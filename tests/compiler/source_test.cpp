@@ -101,6 +101,9 @@ TEST(SourceUtf8, ReportsTheFirstProblemOnItsLine) {
         {"\xED\xA0\x80", "1: this file is not valid UTF-8: U+D800 is half of a surrogate pair, which is not a character"},
         {"\xED\xBF\xBF", "1: this file is not valid UTF-8: U+DFFF is half of a surrogate pair, which is not a character"},
         {"\xF4\x90\x80\x80", "1: this file is not valid UTF-8: U+110000 is past the last character there is"},
+        // Long ASCII stretches (read eight bytes at a time) still count their lines.
+        {std::string(40, 'x') + "\n" + std::string(23, 'y') + "\n\xC3\xA9" + std::string(17, 'z') + "\n\x80",
+         std::string("4: this file is not valid UTF-8: the byte 0x80 is not the start of a character") + notStart},
         // Only the first problem of a file is reported.
         {"\xC3\x28\n\x80", "1: this file is not valid UTF-8: the character beginning with 0xC3 stops after 1 byte"},
         // A NUL byte is an ordinary byte here: the check goes on past it.
