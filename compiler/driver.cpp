@@ -16,6 +16,7 @@
 #include "compiler/check.h"
 #include "compiler/diag.h"
 #include "compiler/emit.h"
+#include "compiler/parser.h"
 #include "compiler/passes.h"
 #include "compiler/source.h"
 
@@ -312,7 +313,7 @@ int run(int argc, char** argv) {
         return 1;
     }
     std::fprintf(stderr, "queltac: compiled \"%s\" -> \"%s\"\n", input, outPath.c_str());
-    zcFreeAll();
+    compileReset();
     return 0;
 }
 
@@ -326,6 +327,14 @@ void runWholeGamePasses(Node* program) {
     expandSeries(program);
     scopeHullRooms(program);
     hoistVehicleRooms(program);
+}
+
+void compileReset() {
+    diagReset();
+    sourceReset();
+    parserReset();
+    passesReset();
+    zcFreeAll();
 }
 
 std::string defaultOutputPath(std::string_view input) {

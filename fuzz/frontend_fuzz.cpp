@@ -28,14 +28,6 @@ bool wholeCompile() {
     return on;
 }
 
-void resetAll() {
-    diagReset();
-    sourceReset();
-    parserReset();
-    passesReset();
-    zcFreeAll();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -46,7 +38,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    resetAll();
+    compileReset();
     std::string_view text(reinterpret_cast<const char*>(data), size);
     Str path = "fuzz.quelta";
     try {
@@ -66,6 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } catch (const CompileExit&) {
     }
-    resetAll();
+    compileReset();
     return 0;
 }

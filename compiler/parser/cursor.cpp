@@ -13,6 +13,7 @@ ParserState& ps() {
 void parserReset() {
     ps() = ParserState();
     exprReset();
+    declReset();
 }
 
 namespace {

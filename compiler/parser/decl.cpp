@@ -23,6 +23,12 @@ DeclState& dst() {
     return s;
 }
 
+}  // namespace
+
+void declReset() { dst() = DeclState(); }
+
+namespace {
+
 // Words at which parsing may resume after an error. "group" is deliberately absent.
 bool isRecoveryWord(const Token& t) {
     return isWordIn(t, {"title", "start", "flag", "room", "question", "item", "enemy", "npc",

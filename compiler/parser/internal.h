@@ -60,8 +60,10 @@ template <class... A> [[noreturn]] void perr(const char* fmt, const A&... a) {
 
 // Expressions.
 Node* parseExpr();
-// Forget the expression parser's own state (called by parserReset).
+// Forget the expression parser's and the declaration parser's own state (called by
+// parserReset).
 void exprReset();
+void declReset();
 Node* parseOperand();
 // "(", any number of expressions separated by ",", ")".
 NodeList parseCallArgs();

@@ -38,12 +38,7 @@ uint64_t readVarint(const std::vector<uint8_t>& v, size_t& pos) {
 
 class EmitSource : public ::testing::Test {
 protected:
-    void SetUp() override {
-        diagReset();
-        parserReset();
-        passesReset();
-        sourceReset();
-    }
+    void SetUp() override { compileReset(); }
     void TearDown() override { SetUp(); }
 
     // Compiles the source and returns the unscrambled file split into its parts.

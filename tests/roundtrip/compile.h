@@ -26,21 +26,13 @@ struct Compiled {
     std::string diagnostics;
 };
 
-inline void compilerReset() {
-    diagReset();
-    sourceReset();
-    parserReset();
-    passesReset();
-    zcFreeAll();
-}
-
 // Runs the compiler's phases over `source` as the file game.quelta (no includes).
 inline Compiled compileSource(std::string_view source) {
     Compiled out;
     char* text = nullptr;
     size_t size = 0;
     std::FILE* diag = open_memstream(&text, &size);
-    compilerReset();
+    compileReset();
     diagSetStream(diag);
     try {
         Str path = "game.quelta";
@@ -53,7 +45,7 @@ inline Compiled compileSource(std::string_view source) {
     } catch (const CompileExit&) {
     }
     diagSetStream(stderr);
-    compilerReset();
+    compileReset();
     std::fclose(diag);
     out.diagnostics.assign(text, size);
     std::free(text);

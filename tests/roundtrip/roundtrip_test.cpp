@@ -665,3 +665,23 @@ TEST(RoundTrip, CompiledFileCutAnywhere) {
     }
     EXPECT_EQ(loaded, 4);
 }
+
+// One process, several compiles (the fuzz target, these tests): a compile that stops
+// half-way, inside nested declarations and a long "in (...)" rewrite, must leave nothing
+// that changes the next one.
+TEST(RoundTrip, CompilesAfterAFailedOneAreUnchanged) {
+    Compiled fresh = compileSource(kBase);
+    ASSERT_FALSE(fresh.bytes.empty()) << fresh.diagnostics;
+    std::string nested = "title: \"x\"\nstart: r\nverb v { if x in (1, 2) in (1, 2) in (1, 2) { print \"a\" } }\n";
+    for (int i = 0; i < 60; i++) nested += "vehicle v" + std::to_string(i) + " \"V\" { room r" + std::to_string(i) + " \"R\" {\n";
+    const std::string broken[] = {nested, "title: \"x\"\nstart: r\nroom r \"R\" { on enter { print ((((1 \n",
+                                  std::string(300, '(')};
+    for (const std::string& bad : broken) {
+        Compiled failed = compileSource(bad);
+        EXPECT_TRUE(failed.bytes.empty());
+        EXPECT_FALSE(failed.diagnostics.empty());
+        Compiled again = compileSource(kBase);
+        EXPECT_EQ(again.bytes, fresh.bytes);
+        EXPECT_EQ(again.diagnostics, fresh.diagnostics);
+    }
+}
