@@ -2,6 +2,7 @@
 // check, the lexer, the parser and the local-name pass of one file. With
 // QUELTA_FUZZ_ALL=1 in the environment, a file that parses also runs the whole-game
 // passes, the checks and (when they find no error) the bytecode writer.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (wholeCompile()) {
             // Includes are not followed: the program is this one file.
             NodeList& decls = program->items;
-            std::erase_if(decls, [](Node* n) { return n && n->kind == N_INCLUDE; });
+            decls.erase(std::remove_if(decls.begin(), decls.end(), [](Node* n) { return n && n->kind == N_INCLUDE; }),
+                        decls.end());
             runWholeGamePasses(program);
             validate(program);
             if (diagFlush() == 0) (void)compileToBytecode(program);
