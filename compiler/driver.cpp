@@ -1,3 +1,5 @@
+// queltac's command line and compile sequence: options, the locale check, loading,
+// passes, checks, and the output file written safely beside its destination.
 #include "compiler/driver.h"
 
 #include <fcntl.h>
