@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "compiler/hugepage.h"
+#include "common/hugepage.h"
 #include "compiler/tree.h"
 
 namespace {

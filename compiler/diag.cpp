@@ -1,3 +1,5 @@
+// Diagnostics: records each message with its file and line, shows local names as the
+// author wrote them, and prints everything sorted by file order and line.
 #include "compiler/diag.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// queltac's command line and compile sequence: options, the locale check, loading,
+// passes, checks, and the output file written safely beside its destination.
 #include "compiler/driver.h"
 
 #include <fcntl.h>
@@ -5,12 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "common/files.h"
 #include "common/format.h"
 #include "common/locale.h"
 #include "compiler/check.h"
@@ -64,162 +66,19 @@ int finishStdout() {
     return 1;
 }
 
-// The temporary file being written, removed if a signal ends the run before it is
-// renamed into place. Only async-signal-safe calls touch it from the handler.
-char g_tempPath[4096];
-volatile std::sig_atomic_t g_tempActive = 0;
-constexpr int kCleanupSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2};
-
-extern "C" void removeTempAndDie(int sig) {
-    if (g_tempActive) ::unlink(g_tempPath);
-    g_tempActive = 0;
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
-}
-
-// Makes a temporary file from a mkstemp template and holds the cleanup handlers for as
-// long as it exists. The signals wait while the file is made, so none can leave it behind.
-class TempFile {
-  public:
-    explicit TempFile(std::string& tmpl) {
-        sigset_t block, saved;
-        sigemptyset(&block);
-        for (int sig : kCleanupSignals) sigaddset(&block, sig);
-        ::sigprocmask(SIG_BLOCK, &block, &saved);
-        fd_ = ::mkstemp(tmpl.data());
-        int err = errno;
-        if (fd_ >= 0 && tmpl.size() < sizeof g_tempPath) {
-            std::memcpy(g_tempPath, tmpl.c_str(), tmpl.size() + 1);
-            g_tempActive = 1;
-            struct sigaction sa {};
-            sa.sa_handler = removeTempAndDie;
-            sigemptyset(&sa.sa_mask);
-            for (size_t i = 0; i < std::size(kCleanupSignals); i++) {
-                ::sigaction(kCleanupSignals[i], nullptr, &old_[i]);
-                // A signal the caller chose to ignore stays ignored.
-                if (old_[i].sa_handler != SIG_IGN) ::sigaction(kCleanupSignals[i], &sa, nullptr);
-            }
-            armed_ = true;
-        }
-        ::sigprocmask(SIG_SETMASK, &saved, nullptr);
-        errno = err;
-    }
-    ~TempFile() {
-        if (!armed_) return;
-        g_tempActive = 0;
-        for (size_t i = 0; i < std::size(kCleanupSignals); i++) ::sigaction(kCleanupSignals[i], &old_[i], nullptr);
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    int fd() const { return fd_; }
-
-  private:
-    int fd_ = -1;
-    struct sigaction old_[std::size(kCleanupSignals)] {};
-    bool armed_ = false;
-};
-
-// Writes all of `data` to `fd`; false with errno set on failure.
-bool writeAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        ssize_t put = ::write(fd, data, size);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (put == 0) {
-            errno = EIO;
-            return false;
-        }
-        data += put;
-        size -= static_cast<size_t>(put);
-    }
-    return true;
-}
-
-// Follows a chain of symbolic links to the path it ends at, which need not exist yet (a
-// link to a file still to be made names that file). False with errno set on a loop.
-bool followLinks(std::string& path) {
-    for (int hops = 0; hops < 40; hops++) {
-        struct stat sb {};
-        if (::lstat(path.c_str(), &sb) != 0 || !S_ISLNK(sb.st_mode)) return true;
-        std::string to(static_cast<size_t>(sb.st_size > 0 ? sb.st_size : 0) + 256, '\0');
-        ssize_t got;
-        while ((got = ::readlink(path.c_str(), to.data(), to.size())) == static_cast<ssize_t>(to.size()))
-            to.resize(to.size() * 2);
-        if (got < 0) return false;
-        to.resize(static_cast<size_t>(got));
-        path = to[0] == '/' ? to : dirOf(path) + "/" + to;
-    }
-    errno = ELOOP;
-    return false;
-}
-
-// Writes the file image to `path`. Anything there that is not a file or a directory (a
-// device, a pipe) is written directly. A file is written to a temporary file in the same
-// directory and renamed into place, so that a failed write never leaves a partial file
-// behind and an existing file stays untouched; a symbolic link keeps pointing at the
-// file it names, and a file that is replaced keeps its permissions. Returns false with
-// errno set on failure.
+// Writes the file image to `path` (see qfile::replaceFile): a device or a pipe is written
+// where it is, a file is replaced whole through a temporary file that a signal removes.
+// Returns false with errno set on failure.
 bool writeOutput(const std::string& path, const std::vector<uint8_t>& image) {
-    struct stat sb {};
-    if (::stat(path.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode) && !S_ISDIR(sb.st_mode)) {
-        int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0) return false;
-        bool ok = writeAll(fd, image.data(), image.size());
-        int err = errno;
-        if (::close(fd) != 0 && ok) {
-            ok = false;
-            err = errno;
-        }
-        errno = err;
-        return ok;
-    }
-
-    std::string target = path;
-    if (!followLinks(target)) return false;
-    mode_t mode;
-    if (::stat(target.c_str(), &sb) == 0) {
-        if (S_ISDIR(sb.st_mode)) {
-            errno = EISDIR;
-            return false;
-        }
-        // The file is replaced, not written, but one that could not be opened for
-        // writing is still refused.
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
-        mode = sb.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    std::string tmpl = dirOf(target) + "/.queltac-XXXXXX";
-    TempFile temp(tmpl);
-    int fd = temp.fd();
-    if (fd < 0) return false;
-    // mkstemp makes the file private; give it the mode the output file has or would get.
-    bool ok = ::fchmod(fd, mode) == 0;
-    ok = ok && writeAll(fd, image.data(), image.size());
-    ok = ok && ::fsync(fd) == 0;
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(tmpl.c_str(), target.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) ::unlink(tmpl.c_str());
-    errno = err;
-    return ok;
+    std::string_view data(reinterpret_cast<const char*>(image.data()), image.size());
+    return qfile::replaceFile(path, data, {".queltac-XXXXXX", true, true});
 }
 
 // The file the game read that writing `path` would replace, if any: the same file
 // reached through a link, a "./", another directory or a hard link is the same file.
 const SourceRead* clobberedSource(const std::string& path) {
     std::string target = path;
-    if (!followLinks(target)) return nullptr;
+    if (!qfile::followLinks(target)) return nullptr;
     struct stat out {};
     if (::stat(target.c_str(), &out) != 0) return nullptr;
     for (const SourceRead& src : sourcesRead()) {

@@ -1,3 +1,5 @@
+// The lexer: turns source text into tokens one at a time (words, numbers, texts and
+// punctuation, each with its line); lexical errors are fatal.
 #include "compiler/lexer.h"
 
 #include <cstdlib>

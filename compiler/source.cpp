@@ -1,3 +1,6 @@
+// Source files: reading them safely (regular files only, bounded size, never waiting),
+// the UTF-8 check, include resolution confined to the game's directory, and splicing
+// each file's declarations into the one program.
 #include "compiler/source.h"
 
 #include <fcntl.h>

@@ -10,10 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "common/hugepage.h"
 #include "player/runtime/value.h"
 
 // Thrown once a message that ends the player has been printed; main returns the status.
@@ -271,21 +273,54 @@ struct Vehicle {
     std::vector<Enemy> enemies;
 };
 
-// Storage for the loaded code trees: fixed chunks, so the nodes never move.
+// Storage for the loaded code trees: fixed chunks, so the nodes never move. Chunks
+// double up to whole 2 MiB blocks that the kernel may back with huge pages: a large game
+// holds millions of nodes, and faulting them in one small page at a time costs more than
+// reading them.
 template <class T> class NodeArena {
 public:
-    T* make() {
-        if (used_ == chunkSize_) {
-            chunkSize_ = chunks_.empty() ? 32 : std::min<size_t>(chunkSize_ * 2, 8192);
-            chunks_.push_back(std::make_unique<T[]>(chunkSize_));
-            used_ = 0;
+    NodeArena() = default;
+    NodeArena(const NodeArena&) = delete;
+    NodeArena& operator=(const NodeArena&) = delete;
+    ~NodeArena() {
+        for (size_t i = 0; i < chunks_.size(); i++) {
+            Chunk& c = chunks_[i];
+            size_t n = i + 1 == chunks_.size() ? used_ : c.capacity;
+            for (size_t k = 0; k < n; k++) c.nodes[k].~T();
+            if (c.huge)
+                hugeFree(c.nodes, c.capacity * sizeof(T));
+            else
+                ::operator delete(c.nodes);
         }
-        return &chunks_.back()[used_++];
+    }
+
+    T* make() {
+        if (chunks_.empty() || used_ == chunks_.back().capacity) grow();
+        T* node = new (&chunks_.back().nodes[used_]) T();
+        used_++;
+        return node;
     }
 
 private:
-    std::vector<std::unique_ptr<T[]>> chunks_;
-    size_t chunkSize_ = 0, used_ = 0;
+    struct Chunk {
+        T* nodes;
+        size_t capacity;
+        bool huge;
+    };
+    static constexpr size_t kHugeBytes = size_t(2) << 20;
+
+    void grow() {
+        size_t capacity = chunks_.empty() ? 32 : chunks_.back().capacity * 2;
+        bool huge = capacity * sizeof(T) >= kHugeBytes;
+        if (huge) capacity = hugeRound(std::min(capacity * sizeof(T), 8 * kHugeBytes)) / sizeof(T);
+        chunks_.reserve(chunks_.size() + 1);
+        void* memory = huge ? hugeAlloc(capacity * sizeof(T)) : ::operator new(capacity * sizeof(T));
+        chunks_.push_back(Chunk{static_cast<T*>(memory), capacity, huge});
+        used_ = 0;
+    }
+
+    std::vector<Chunk> chunks_;
+    size_t used_ = 0;
 };
 
 struct Game {

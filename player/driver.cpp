@@ -260,8 +260,8 @@ int run(int argc, char** argv) {
         }
     }
     std::fflush(stdout);
-    worldFree();
-    gameFree(G);
+    // The game and the world stay allocated: the process ends here, and handing a large
+    // world's millions of blocks back one by one costs a sixth of its start-up.
     return 0;
 }
 

@@ -1,3 +1,5 @@
+// The passes' process-wide state: the lookups they share and the local names waiting to
+// be handed to the diagnostics.
 #include <algorithm>
 
 #include "compiler/passes/internal.h"

@@ -29,8 +29,9 @@ uint64_t textBytes(uint32_t cap) { return sizeof(TextObj) + uint64_t(cap) + 1; }
 uint64_t listBytes(size_t cap) { return sizeof(ListObj) + uint64_t(cap) * sizeof(Value); }
 
 // Lists being released; a list whose last holder goes while another is being released
-// waits here instead of being released recursively.
-std::vector<ListObj*> g_dying;
+// waits here instead of being released recursively. Never destroyed, so that values held
+// by objects with static storage can still be released while the program exits.
+std::vector<ListObj*>& g_dying = *new std::vector<ListObj*>();
 bool g_releasing = false;
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <new>
 
+#include "common/files.h"
 #include "player/driver/output.h"
 #include "player/save/save.h"
 #include "player/world/internal.h"
@@ -27,56 +28,6 @@ void echo(std::string_view command) {
 }
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
-
-std::string dirOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-bool writeAll(int fd, std::string_view text) {
-    const char* data = text.data();
-    size_t size = text.size();
-    while (size > 0) {
-        ssize_t put = ::write(fd, data, size);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (put == 0) return false;
-        data += put;
-        size -= static_cast<size_t>(put);
-    }
-    return true;
-}
-
-// Follows a chain of symbolic links to the path it ends at, which need not exist yet.
-bool followLinks(std::string& path) {
-    for (int hops = 0; hops < 40; hops++) {
-        struct stat sb {};
-        if (::lstat(path.c_str(), &sb) != 0 || !S_ISLNK(sb.st_mode)) return true;
-        std::string to(static_cast<size_t>(sb.st_size > 0 ? sb.st_size : 0) + 256, '\0');
-        ssize_t got;
-        while ((got = ::readlink(path.c_str(), to.data(), to.size())) == static_cast<ssize_t>(to.size()))
-            to.resize(to.size() * 2);
-        if (got < 0) return false;
-        to.resize(static_cast<size_t>(got));
-        path = to[0] == '/' ? to : dirOf(path) + "/" + to;
-    }
-    return false;
-}
-
-// A device or a pipe is written where it is. Opening does not wait for a pipe's reader.
-bool writeInPlace(const std::string& path, std::string_view text) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = ::fcntl(fd, F_GETFL);
-    bool ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-    ok = ok && writeAll(fd, text);
-    if (::close(fd) != 0) ok = false;
-    return ok;
-}
 
 enum class ReadResult { Ok, Unreadable, TooLarge };
 
@@ -113,35 +64,7 @@ ReadResult readSaveFile(const std::string& path, std::string& text) {
 }  // namespace
 
 bool saveWriteFile(const std::string& path, std::string_view text) {
-    struct stat sb {};
-    if (::stat(path.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode)) {
-        if (S_ISDIR(sb.st_mode)) return false;
-        return writeInPlace(path, text);
-    }
-    std::string target = path;
-    if (!followLinks(target)) return false;
-    mode_t mode;
-    if (::stat(target.c_str(), &sb) == 0) {
-        if (!S_ISREG(sb.st_mode)) return false;
-        // The file is replaced rather than written, but one that could not be opened
-        // for writing is still refused.
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
-        mode = sb.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    std::string temp = dirOf(target) + "/.quelta-save-XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, mode) == 0;
-    ok = ok && writeAll(fd, text);
-    ok = ok && ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    return qfile::replaceFile(path, text, {".quelta-save-XXXXXX"});
 }
 
 void v_save(std::string_view command, std::string_view rest) {

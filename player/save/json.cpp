@@ -1,3 +1,5 @@
+// The save file's JSON reader (a flat tree with a depth limit) and the writer's string
+// and number forms.
 #include "player/save/json.h"
 
 #include <charconv>

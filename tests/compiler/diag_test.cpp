@@ -1,3 +1,4 @@
+// Diagnostics: printing order, the cap, duplicates, local names shown as written, long cuts.
 #include "compiler/diag.h"
 
 #include <gtest/gtest.h>

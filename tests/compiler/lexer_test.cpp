@@ -1,3 +1,4 @@
+// The lexer: token shapes, lines, number values, fatal errors and limits.
 #include <gtest/gtest.h>
 
 #include <cstdio>

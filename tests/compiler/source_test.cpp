@@ -1,3 +1,5 @@
+// Source files: safe reading, UTF-8 check, includes and their confinement, files held in
+// memory.
 #include "compiler/source.h"
 
 #include <gtest/gtest.h>

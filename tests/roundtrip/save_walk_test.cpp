@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -77,6 +78,9 @@ struct Walk {
     const char* name;
     const char* options;
 };
+
+// Test listings show the walk's name rather than its bytes.
+void PrintTo(const Walk& walk, std::ostream* os) { *os << walk.name; }
 
 class SaveWalk : public ::testing::TestWithParam<Walk> {};
 

@@ -1,5 +1,5 @@
 // Blocks of whole 2 MiB pages, aligned so that they may be huge pages.
-#include "compiler/hugepage.h"
+#include "common/hugepage.h"
 
 #include <sys/mman.h>
 
