@@ -111,6 +111,7 @@ template <class T> class ThinList {
     }
     T* erase(const T* first, const T* last) {
         T* f = begin() + (first - begin());
+        if (first == last) return f;  // an empty list has no block
         T* l = begin() + (last - begin());
         T* e = std::move(l, end(), f);
         block_->size = static_cast<uint32_t>(e - begin());
