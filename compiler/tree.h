@@ -1,6 +1,26 @@
 // Syntax tree of the compiler: one Node record for declarations, statements and
 // expressions, told apart by kind. Nodes, declaration attributes and strings live in
 // arenas that are released together at the end of a compile (arena.h).
+//
+// Why the tree looks the way it does:
+// - One Node record serves every kind. Nodes come from one arena, one walker
+//   (forEachChildSlot) visits the children of any kind, and copying is generic: the
+//   series members and the alternatives of "x in (a, b)" are made by cloneWalk without
+//   a case per kind. What few nodes use lives apart, so the common node stays small: the
+//   rarer fields in NodeExt, made on first write, and a declaration's attributes in a
+//   sparse Decl that stores only what was written.
+// - Names are strings, also after resolution. Declarations are referred to by name; the
+//   checker looks names up, and the bytecode carries them as pooled texts that the
+//   player resolves before play (linkGame). The passes rename by rewriting the string:
+//   a `local` declaration becomes "name@tag" (tag: its file name without directories
+//   and ".quelta"), a hull room "vehicle.room", a series member "name#k". An identifier
+//   has none of '@', '.', '#', so names from different files or hulls never collide
+//   with each other or with a plain identifier; messages show the written name again
+//   (diagLocalName).
+// - The bytecode is a prefix-coded tree. An expression or statement is its tag followed
+//   by its operands in order (lists after their count), so the reader rebuilds the tree
+//   in one recursive pass, with no offsets to patch or follow, and an absent expression
+//   is the one byte E_NONE.
 #pragma once
 
 #include <bit>
@@ -428,16 +448,17 @@ using OpText = SharedText<TextTable::OPERATORS, uint8_t>;
 // The fields that most nodes never use (place references, name expressions, lengths,
 // declaration attributes), in a record of their own made when one of them is first set.
 struct NodeExt {
-    Node* c = nullptr;              // third operand: an else block, a second subscript (few nodes)
-    Node* d = nullptr;
-    Node* dynPlace = nullptr;
-    Node* placeIndex = nullptr;
-    Node* dynName = nullptr;
-    Node* length = nullptr;
-    Node* columns = nullptr;
-    KeptStr place;
+    // What each holds per kind is listed above struct Node.
+    Node* c = nullptr;              // third operand: an else block or text, a subscript
+    Node* d = nullptr;              // fourth: a subscript, an exit's destination block
+    Node* dynPlace = nullptr;       // the expression of a place named while the game runs
+    Node* placeIndex = nullptr;     // group(<e>)[i] or name[i] in a place reference
+    Node* dynName = nullptr;        // the argument of kind(<expr>) in a name reference
+    Node* length = nullptr;         // a flag's or a series' length as written
+    Node* columns = nullptr;        // a flag table's column count as written
+    KeptStr place;                  // the place of a place reference; SORT: the key
     KeptStr where;                  // "room", "inventory", "vehicle" or "at"
-    KeptStr ofRecord;
+    KeptStr ofRecord;               // the record a flag or a let holds ("of R")
     long long len = 0;              // folded length (slots / rows / series members)
     long long cols = 0;             // folded column count
     Decl* decl = nullptr;
@@ -480,16 +501,107 @@ template <class T, T NodeExt::*M> class ExtSlot {
     Node* n_;
 };
 
+// What the generic slots hold, by kind. A slot not listed for a kind stays empty; c, d,
+// place, where, dynPlace, placeIndex, dynName, length, columns, len, cols and ofRecord
+// are in NodeExt, the declaration attributes in Decl (decl()).
+//
+// Two shapes recur:
+//   name reference   name = the thing's name, b = member index of "x[i]"; or name = a
+//                    kind word ("item", "room", "question", "enemy", "npc", "flag") and
+//                    dynName = the argument of kind(<expr>)  (parseNameRef)
+//   place reference  place = a room or "vehicle.room"; or "room" / "question" / "group"
+//                    with dynPlace = the expression that names it (room(<e>),
+//                    playerroom, roomof(...), ...); placeIndex = the index of
+//                    group(<e>)[i] or of name[i] (exits and goto only); goto keeps the
+//                    place in name  (parsePlaceRefInto)
+//
+// Declarations (name = the declared name unless said otherwise)
+//   PROGRAM          items = the declarations
+//   TITLE            text = the title            START    name = room or "vehicle.room"
+//   SEED             number                      INTRO    name = the scene
+//   INCLUDE          name = the path as written  STATUS   number = mask of hidden fields
+//   ON_DEATH, ON_TURN  items = statements        PLAYER   decl numbers only
+//   ROOM, QUESTION   items = the exits (rooms only); the rest in decl
+//   EXIT             name = the exit's name; destination a place reference, or d = its
+//                    "-> { }" block; a = the "if" condition; b = the else block or
+//                    c = the else text
+//   ITEM             decl only
+//   NPC, ENEMY, VEHICLE  decl; a series: shaped, length = its length, len when folded
+//   FLAG             a = starting literal (none with "of", the number 0 when a flag with
+//                    slots gives none); shaped with slots: length and columns (twoD) as
+//                    written, len and cols folded; grows for "[]"; ofRecord = the record
+//                    it holds
+//   STAT             decl                        VERB     items = statements; decl
+//   PROC             items = body; decl params   SCENE    items = the lines
+//   REGION           items = N_NAME per room; decl onEnter / onExit / onTurn
+//   GROUP            items = N_NAME per member
+//   ENUM             items = N_NAME per member (number = value, truth = value written)
+//   RECORD           items = N_NAME per field (a = its starting literal)
+//   BLOCK            items = statements; as an npc topic also truth = suggest,
+//                    a = the "when" condition, decl words
+//   DESC_WHEN        a = condition, b = text
+//
+// Statements
+//   SET              name = flag or local; b, c = first two subscripts, items = the rest
+//                    (deep: more than the flag's dimensions); a = value
+//   SET_FLAGREF      b = the flag-name expression; c, d = first two subscripts, items =
+//                    the rest; a = value
+//   SET_FIELD        name reference; text = the field; items = subscripts after it;
+//                    a = value
+//   SET_COUNT, SET_COUNT_HERE, SET_EHP, SET_MAXEHP  name reference; a = value
+//   LET              name; a = value (optional after "of"); ofRecord
+//   PRINT, FINISH, HEAL, HURT  a = value        PASS, RETURN  a = value or none
+//   IF               a = condition, b = then block, c = else block (an else-if is a
+//                    block holding one IF)
+//   REPEAT, WHILE    a = count or condition, b = body block
+//   SPAWN, REMOVE, MOVE  name reference; where = "room", "inventory", "vehicle" or "at"
+//                    with a place reference; REMOVE: truth = "remove all x"
+//   REMOVE_ALL       where as above
+//   GOTO             place reference (in name, dynPlace, placeIndex)
+//   DO               name = the proc, items = arguments
+//   PROVOKE, BOARD, EQUIP, UNEQUIP  name reference
+//   OPEN_EXIT        name = the exit; place reference = destination
+//   CLOSE_EXIT, SHUFFLE, GROW, PLAY  name       SORT  name; place = the "by" field
+//   HELP_SHOWHIDE    number = 1 show, 0 hide; a = the word (a bare word: an N_STRING,
+//                    its text also in name)
+//   BREAK, CONTINUE, REFUSE, DISEMBARK, RESET_TURN, RESET_ELAPSED  nothing
+//
+// Expressions
+//   NUMBER           number; isFloat when written with a fraction or exponent
+//   STRING           text                        TRUTH    truth
+//   NAME             name                        MEMBER   nothing (in each series copy
+//                                                         it becomes the member's number)
+//   BINOP            op, a, b                    NOT      a;  AND, OR  a, b
+//   IFEXPR           a = condition, b = then, c = else
+//   CALL             name, items = arguments     LIST, ONEOF  items
+//   IN               a in b                      INDEX    a = value, b = index
+//   SUBSCRIPT        name; a, b = first and second subscript
+//   FIELD            name reference; text = the field
+//   FLAGREF          a = the flag-name expression; b, c = subscripts
+//   MEANS            name reference; truth = "other means" (not "noun")
+//   HAS, HERE, ALIVE, EHP, MAXEHP, ISOPEN, COUNT, COUNT_HERE, NPCHERE, NOUN_IS,
+//   OTHER_IS (and the _NPC / _ENEMY forms), EQUIPPED, ROOMOF  name reference
+//   IS_HERE          name, b = member index      MEMBER_HERE  name
+//   NPCIN            name reference and place reference
+//   ROOMTITLE, EXITCOUNT, REGIONOF, ITEMCOUNT, NPCCOUNT, ENEMYCOUNT  place reference
+//   EXITNAME, EXITTO, EXITOPEN, ITEMNAME, NPCNAME, ENEMYNAME  place reference; a =
+//                    the second argument
+//   RANDOM           a, b = the bounds written (none: random())
+//   SIZE             name = the flag, or a = the group expression of size(group(e))
+//   ROWSCOLS         name; number = 0 rows, 1 columns
+//   MATH1, MATH2, TEXT1, PAD  number = which function; a (and b) = arguments
+//   CHANCE, TONUMBER, ISNUMBER, ISINT, HAS_FLAG  a
+//   CONTAINS, SPLIT, JOIN, AT, APPEND  a, b     SUBSTR, REPLACE  a, b, c
 struct Node {
     NodeKind kind = N_PROGRAM;
     uint8_t depth = 0;              // the parser's measure of an expression's depth (0: not yet)
     OpText op;                      // N_BINOP operator text
-    bool isFloat : 1 = false;
-    bool truth : 1 = false;
-    bool isLocal : 1 = false;
-    bool shaped : 1 = false;
-    bool twoD : 1 = false;
-    bool grows : 1 = false;
+    bool isFloat : 1 = false;       // number literal written with a fraction or exponent
+    bool truth : 1 = false;         // a yes/no whose meaning depends on the kind (above)
+    bool isLocal : 1 = false;       // declaration written after "local"
+    bool shaped : 1 = false;        // flag with slots, or a series
+    bool twoD : 1 = false;          // flag with rows and columns
+    bool grows : 1 = false;         // flag whose slots the game grows ("[]")
     bool resolved : 1 = false;      // field read rewritten by the checker (no subscript rule)
     bool deep : 1 = false;          // set with more subscripts than the flag has dimensions
     bool folded : 1 = false;        // length and columns folded into len/cols

@@ -39,13 +39,18 @@ bool nqUnlinked(const Expr* e, Num& out);
 struct Expr {
     int kind = 0;                // the tag
     double num = 0;              // number literals
-    const char* name = nullptr;  // name, text, callee or place text
+    const char* name = nullptr;  // name, text, callee, flag of size, or the place text of
+                                 // the place functions (exitcount ... enemyname); a kind
+                                 // word ("item", "room", ...) when arg is set
     const char* prop = nullptr;  // field name of a field read
     int truth = 0;               // truth literal
-    int op = 0;                  // operator or function index
-    Expr* a = nullptr;           // operands, first to third; member forms: the member index
-    Expr* b = nullptr;
-    Expr* c = nullptr;
+    int op = 0;                  // operator or function index; size: 0 size, 1 rows, 2 columns
+    Expr* a = nullptr;           // operands, first to third; member forms, field, equipped,
+    Expr* b = nullptr;           // roomof: a = the member index; index: a = value, b = index;
+    Expr* c = nullptr;           // flag(...) forms: a = the flag-name expression, b, c = the
+                                 // subscripts; random with one bound: b only; place functions
+                                 // with two arguments: a = the second; npcin: the place as a
+                                 // text literal in a (b in the member form)
     Expr* arg = nullptr;         // argument of kind(<expr>), or of a place keyword
     Expr* placeArg = nullptr;    // place argument of npcin
     std::vector<Expr*> items;    // oneof, list literal elements, call arguments
@@ -66,20 +71,25 @@ struct Expr {
 
 struct Stmt {
     int kind = 0;
-    const char* name = nullptr;   // target, callee, scene, flag or exit name
+    const char* name = nullptr;   // target, callee, scene, flag or exit name; goto: the
+                                  // place; a kind word ("item", ...) when arg is set
     const char* prop = nullptr;   // field name of a field assignment
     int mode = 0;                 // remove: 1 for remove all; help: 1 show, 0 hide
     int moveWhere = 0;            // move: the where byte
     int inVehicle = 0;            // where-clause named the vehicle
     const char* place = nullptr;  // where-clause place, exit target, sort key, move place
-    Expr* value = nullptr;        // value, condition or single operand
-    Expr* index1 = nullptr;
-    Expr* index2 = nullptr;
+    Expr* value = nullptr;        // value, condition or single operand; help: the word
+    Expr* index1 = nullptr;       // first subscript; member index of the set-count/ehp,
+                                  // set-field and board member forms; set flag(...) with
+                                  // no subscript: the flag-name expression
+    Expr* index2 = nullptr;       // second subscript
     std::vector<Expr*> args;      // call arguments
     std::vector<Expr*> subs;      // subscript list
     Expr* nth = nullptr;          // member index; group index of goto
-    Expr* arg = nullptr;          // argument of kind(<expr>); flag-name expression
-    Expr* placeArg = nullptr;
+    Expr* arg = nullptr;          // argument of kind(<expr>); flag-name expression of a
+                                  // set flag(...) with subscripts
+    Expr* placeArg = nullptr;     // expression of a place named while the game runs
+                                  // (where-clause, move, open exit, goto)
     std::vector<Stmt*> body;      // loop body, then-branch
     std::vector<Stmt*> elseBody;
     int hasElse = 0;
