@@ -447,6 +447,18 @@ using OpText = SharedText<TextTable::OPERATORS, uint8_t>;
 
 // The fields that most nodes never use (place references, name expressions, lengths,
 // declaration attributes), in a record of their own made when one of them is first set.
+// One element of a flag's starting list kept in place of a node (NodeExt::lits): long
+// starting lists are mostly plain numbers, texts and truth values, and a node each would
+// cost several times what the element takes in the source.
+struct PackedLit {
+    double number = 0;         // N_NUMBER
+    KeptStr text;              // N_STRING
+    int line = 0;
+    NodeKind kind = N_NUMBER;  // N_NUMBER, N_STRING or N_TRUTH
+    bool isFloat = false;      // N_NUMBER written with a decimal point
+    bool truth = false;        // N_TRUTH
+};
+
 struct NodeExt {
     // What each holds per kind is listed above struct Node.
     Node* c = nullptr;              // third operand: an else block or text, a subscript
@@ -459,6 +471,7 @@ struct NodeExt {
     KeptStr place;                  // the place of a place reference; SORT: the key
     KeptStr where;                  // "room", "inventory", "vehicle" or "at"
     KeptStr ofRecord;               // the record a flag or a let holds ("of R")
+    ThinList<PackedLit> lits;       // N_LIST of a flag's starting value: its elements, when all are plain
     long long len = 0;              // folded length (slots / rows / series members)
     long long cols = 0;             // folded column count
     Decl* decl = nullptr;

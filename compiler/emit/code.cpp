@@ -334,6 +334,24 @@ void bcFlagLiteral(Out& out, const Node* n) {
             return;
         case N_LIST:
             bb_u8(b, FL_LIST);
+            if (n->ext && !n->ext->lits.empty()) {
+                // Packed plain elements, written as their nodes would be.
+                const ThinList<PackedLit>& lits = n->ext->lits;
+                bcCount(out, lits.size(), n, "list", "elements", kListAdvice);
+                for (const PackedLit& lit : lits) {
+                    if (lit.kind == N_NUMBER) {
+                        bb_u8(b, lit.isFloat ? FL_REAL : FL_NUMBER);
+                        bb_real(b, lit.number);
+                    } else if (lit.kind == N_STRING) {
+                        bb_u8(b, FL_TEXT);
+                        bcRef(out, lit.text);
+                    } else {
+                        bb_u8(b, FL_TRUTH);
+                        bb_u8(b, lit.truth ? 1 : 0);
+                    }
+                }
+                return;
+            }
             bcCount(out, n->items.size(), n, "list", "elements", kListAdvice);
             if (n->items.empty()) return;
             for (size_t i = 0; i + 1 < n->items.size(); i++) bcFlagLiteral(out, n->items[i]);

@@ -36,8 +36,10 @@ void sectionCount(Out& out, const NodeList& decls, const char* what) {
 // the flags of a game.
 uint64_t literalWeight(const Node* n) {
     uint64_t w = 1;
-    if (n && n->kind == N_LIST)
+    if (n && n->kind == N_LIST) {
+        if (n->ext) w += n->ext->lits.size();
         for (const Node* e : n->items) w += literalWeight(e);
+    }
     return w;
 }
 

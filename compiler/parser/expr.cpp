@@ -702,7 +702,58 @@ Node* parseOperand() {
     return limited(parseOperandInner());
 }
 
-Node* parseLiteralValue() {
+namespace {
+
+// A plain element of a starting list (a number, a negative number, a text, true or
+// false) read without making a node; false, reading nothing, for anything else.
+bool plainLiteral(PackedLit& lit) {
+    const Token& t = cur();
+    bool number = t.kind == Token::NUMBER;
+    bool negative = !number && is("-") && peekAt(1).kind == Token::NUMBER;
+    bool text = t.kind == Token::STRING;
+    bool truth = is("true") || is("false");
+    if (!number && !negative && !text && !truth) return false;
+    // The element opens one level of nesting, as its node would.
+    if (ps().exprDepth + 1 > kMaxExprNesting) nestingError("this value nests too deeply");
+    lit.line = t.line;
+    if (number) {
+        lit.kind = N_NUMBER;
+        lit.number = t.number;
+        lit.isFloat = t.isFloat;
+        advance();
+    } else if (negative) {
+        lit.kind = N_NUMBER;
+        advance();
+        const Token& num = advance();
+        lit.number = -num.number;
+        lit.isFloat = num.isFloat;
+    } else if (text) {
+        lit.kind = N_STRING;
+        lit.text = t.text;
+        advance();
+    } else {
+        lit.kind = N_TRUTH;
+        lit.truth = is("true");
+        advance();
+    }
+    return true;
+}
+
+// The node a packed element would have been, for a list that turns out not to be plain.
+Node* literalNode(const PackedLit& lit, const Node* list) {
+    Node* n = node_new(lit.kind);
+    n->line = lit.line;
+    n->file = list->file;
+    n->number = lit.number;
+    n->isFloat = lit.isFloat;
+    n->text = lit.text;
+    n->truth = lit.truth;
+    return n;
+}
+
+}  // namespace
+
+Node* parseLiteralValue(bool pack) {
     ParserState& s = ps();
     if (s.exprDepth + 1 > kMaxExprNesting) nestingError("this value nests too deeply");
     s.exprDepth++;
@@ -731,11 +782,29 @@ Node* parseLiteralValue() {
         n = node_at(N_LIST);
         advance();
         if (!is("]")) {
-            n->items.push_back(parseLiteralValue());
+            // While every element is plain, the elements are packed; the first that is not
+            // turns those before it into nodes, and the rest are parsed as nodes.
+            ThinList<PackedLit> lits;
+            bool packing = pack;
+            auto element = [&] {
+                PackedLit lit;
+                if (packing && plainLiteral(lit)) {
+                    lits.push_back(lit);
+                    return;
+                }
+                if (packing) {
+                    packing = false;
+                    for (const PackedLit& l : lits) n->items.push_back(literalNode(l, n));
+                    lits = ThinList<PackedLit>();
+                }
+                n->items.push_back(parseLiteralValue(pack));
+            };
+            element();
             while (is(",")) {
                 advance();
-                n->items.push_back(parseLiteralValue());
+                element();
             }
+            if (!lits.empty()) n->x().lits = std::move(lits);
         }
         expectVal("]");
     } else {

@@ -67,7 +67,10 @@ void declReset();
 Node* parseOperand();
 // "(", any number of expressions separated by ",", ")".
 NodeList parseCallArgs();
-Node* parseLiteralValue();
+// A literal value (number, text, truth or a list of them). With pack, lists keep their
+// plain elements packed (NodeExt::lits) instead of as nodes: for flags' starting values,
+// which only the writer reads.
+Node* parseLiteralValue(bool pack = false);
 void parseNameRef(Node* node);
 // Where a place reference puts the place's name: `place`, or `name` (goto).
 enum class PlaceInto { PLACE, NAME };

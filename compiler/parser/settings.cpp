@@ -140,7 +140,7 @@ Node* parseFlagDecl() {
                  nm, f->ofRecord(), f->ofRecord());
     } else if (is("=")) {
         advance();
-        f->a = parseLiteralValue();
+        f->a = parseLiteralValue(true);
     } else if (f->shaped) {
         f->a = node_new(N_NUMBER);
     } else {

@@ -56,6 +56,21 @@ inline std::string dump(const Node* n) {
         for (size_t i = 0; i < n->items.size(); i++) s += (i ? " " : "") + dump(n->items[i]);
         s += "]";
     }
+    if (n->ext && !n->ext->lits.empty()) {
+        // Packed elements print as their nodes would.
+        s += " [";
+        bool first = true;
+        for (const PackedLit& lit : n->ext->lits) {
+            Node node;
+            node.kind = lit.kind;
+            node.number = lit.number;
+            node.text = lit.text;
+            node.truth = lit.truth;
+            s += (first ? "" : " ") + dump(&node);
+            first = false;
+        }
+        s += "]";
+    }
     return s + ")";
 }
 
