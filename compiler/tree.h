@@ -185,37 +185,48 @@ inline constexpr AttrKind kAttrKind[A_COUNT] = {
 
 class Decl;
 
+// What a field read through its owner (AttrSlot, ExtSlot) offers besides reading and
+// writing it: its value's pointer and text forms and comparisons with a text. Derived
+// reads the value with its operator T().
+template <class Derived, class T> class SlotReads {
+  public:
+    T value() const { return get(); }
+    // Pointer fields.
+    T operator->() const { return get(); }
+    // Text fields.
+    auto data() const { return get().data(); }
+    bool empty() const { return get().empty(); }
+    size_t size() const { return get().size(); }
+    operator Str() const
+        requires std::is_same_v<T, KeptStr>
+    {
+        return get();
+    }
+    friend bool operator==(const Derived& a, Str b)
+        requires std::is_same_v<T, KeptStr>
+    {
+        return static_cast<T>(a) == b;
+    }
+    friend bool operator==(const Derived& a, const char* b)
+        requires std::is_same_v<T, KeptStr>
+    {
+        return static_cast<T>(a) == b;
+    }
+
+  private:
+    T get() const { return static_cast<T>(static_cast<const Derived&>(*this)); }
+};
+
 // One attribute of a declaration, read and written through the declaration as if it
 // were a member: a read of an attribute never given gives its empty value, and only a
 // write of a value that is not empty stores it.
-template <class T, DeclAttr A> class AttrSlot {
+template <class T, DeclAttr A> class AttrSlot : public SlotReads<AttrSlot<T, A>, T> {
   public:
     explicit AttrSlot(Decl* d) : d_(d) {}
     AttrSlot(const AttrSlot&) = default;
     operator T() const;
-    T value() const { return *this; }
     AttrSlot& operator=(const T& v);
     AttrSlot& operator=(const AttrSlot& o) { return *this = static_cast<T>(o); }
-    T operator->() const { return static_cast<T>(*this); }
-    // Text attributes.
-    auto data() const { return static_cast<T>(*this).data(); }
-    bool empty() const { return static_cast<T>(*this).empty(); }
-    size_t size() const { return static_cast<T>(*this).size(); }
-    operator Str() const
-        requires std::is_same_v<T, KeptStr>
-    {
-        return static_cast<T>(*this);
-    }
-    friend bool operator==(const AttrSlot& a, Str b)
-        requires std::is_same_v<T, KeptStr>
-    {
-        return static_cast<T>(a) == b;
-    }
-    friend bool operator==(const AttrSlot& a, const char* b)
-        requires std::is_same_v<T, KeptStr>
-    {
-        return static_cast<T>(a) == b;
-    }
 
   private:
     Decl* d_;
@@ -480,35 +491,13 @@ struct NodeExt {
 // One field of a node's NodeExt, read through a node as if it were the node's own: a
 // read of a node without the record gives the empty value, and only a write of a value
 // that is not empty makes the record.
-template <class T, T NodeExt::*M> class ExtSlot {
+template <class T, T NodeExt::*M> class ExtSlot : public SlotReads<ExtSlot<T, M>, T> {
   public:
     explicit ExtSlot(Node* n) : n_(n) {}
     ExtSlot(const ExtSlot&) = default;
     operator T() const;
-    T value() const { return *this; }
     ExtSlot& operator=(const T& v);
     ExtSlot& operator=(const ExtSlot& o) { return *this = static_cast<T>(o); }
-    // Pointer fields.
-    T operator->() const { return static_cast<T>(*this); }
-    // Text fields.
-    auto data() const { return static_cast<T>(*this).data(); }
-    bool empty() const { return static_cast<T>(*this).empty(); }
-    size_t size() const { return static_cast<T>(*this).size(); }
-    operator Str() const
-        requires std::is_same_v<T, KeptStr>
-    {
-        return static_cast<T>(*this);
-    }
-    friend bool operator==(const ExtSlot& a, const char* b)
-        requires std::is_same_v<T, KeptStr>
-    {
-        return static_cast<T>(a) == b;
-    }
-    friend bool operator==(const ExtSlot& a, Str b)
-        requires std::is_same_v<T, KeptStr>
-    {
-        return static_cast<T>(a) == b;
-    }
 
   private:
     Node* n_;
