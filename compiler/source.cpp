@@ -311,12 +311,13 @@ void checkUtf8(std::string_view bytes, Str path) {
             return;
         }
         for (int k = 1; k < len; k++) {
-            if (i + k >= n || (b[i + k] & 0xC0) != 0x80) {
+            size_t at = i + static_cast<size_t>(k);
+            if (at >= n || (b[at] & 0xC0) != 0x80) {
                 diagAt(path, line, "this file is not valid UTF-8: the character beginning with 0x%02X stops after %d byte%s",
                        static_cast<unsigned>(c), k, k == 1 ? "" : "s");
                 return;
             }
-            cp = (cp << 6) | (b[i + k] & 0x3F);
+            cp = (cp << 6) | (b[at] & 0x3F);
         }
         static const unsigned long least[] = {0, 0, 0x80, 0x800, 0x10000};
         if (cp < least[len]) {

@@ -65,16 +65,17 @@ struct CheckCtx {
     std::unordered_map<const Node*, bool> procReturns;
 
     Node* find(int kind, Str name) const {
-        auto it = top[kind].find(name);
-        return it == top[kind].end() ? nullptr : it->second;
+        const auto& names = top[static_cast<size_t>(kind)];
+        auto it = names.find(name);
+        return it == names.end() ? nullptr : it->second;
     }
     const SeriesEntry* seriesOf(Str name) const {
         auto it = seriesIndex.find(name);
-        return it == seriesIndex.end() ? nullptr : &series[it->second];
+        return it == seriesIndex.end() ? nullptr : &series[static_cast<size_t>(it->second)];
     }
     const FlagInfo* flagOf(Str name) const {
         auto it = flagIndex.find(name);
-        return it == flagIndex.end() ? nullptr : &flags[it->second];
+        return it == flagIndex.end() ? nullptr : &flags[static_cast<size_t>(it->second)];
     }
     bool isEnemy(Str name) const { return enemyNames.count(name) != 0; }
     bool isNpc(Str name) const { return npcNames.count(name) != 0; }

@@ -483,7 +483,7 @@ void Checker::statRules() {
         std::sort(hits, hits + n);
         for (int i = 0; i < n; i++)
             if (i == 0 || hits[i] != hits[i - 1])
-                err(s, "stat \"%s\" collides with the built-in \"%s\"", name, engineNameList()[hits[i]]);
+                err(s, "stat \"%s\" collides with the built-in \"%s\"", name, engineNameList()[static_cast<size_t>(hits[i])]);
 
         if (lookup(flags, name)) err(s, "stat \"%s\" collides with flag \"%s\"", name, name);
         if (lookup(flags, maxName)) err(s, "stat \"%s\" collides with flag \"%s\"", name, maxName);

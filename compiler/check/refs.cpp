@@ -55,12 +55,12 @@ Node* recordOfName(const CheckCtx& ctx, Str name) {
     // The innermost binding of the name decides: a local, then a parameter, then a flag.
     int l = ctx.localOf(name);
     if (l >= 0) {
-        Str rec = ctx.localTypes[l];
+        Str rec = ctx.localTypes[static_cast<size_t>(l)];
         return rec.empty() ? nullptr : ctx.find(N_RECORD, rec);
     }
     int p = ctx.paramOf(name);
     if (p >= 0) {
-        Str rec = p < static_cast<int>(ctx.paramTypes.size()) ? Str(ctx.paramTypes[p]) : Str();
+        Str rec = p < static_cast<int>(ctx.paramTypes.size()) ? Str(ctx.paramTypes[static_cast<size_t>(p)]) : Str();
         return rec.empty() ? nullptr : ctx.find(N_RECORD, rec);
     }
     if (const FlagInfo* f = ctx.flagOf(name))

@@ -25,7 +25,7 @@ namespace {
 uint32_t hashOf(std::string_view s) {
     // FNV-1a, 32 bits.
     uint32_t h = 2166136261u;
-    for (unsigned char c : s) h = (h ^ c) * 16777619u;
+    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
     return h;
 }
 
