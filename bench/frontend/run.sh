@@ -10,19 +10,7 @@
 # (bench/CMakeLists.txt, on with QUELTA_BENCH).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
-build=$(cd "${1:-$repo/build}" && pwd)
-shift || true
-sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(10000 100000 1000000)
-gen="$repo/bench/gen/gen_game.py"
-[ -x "$build/queltac" ] && [ -x "$build/bench/frontend_bench" ] || { echo "run.sh: build $build first" >&2; exit 2; }
-
-if [ -n "${QUELTA_BENCH_WORK:-}" ]; then
-  work=$QUELTA_BENCH_WORK; mkdir -p "$work"
-else
-  work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-fi
+source "$here/../setup.sh" frontend_bench "$@"
 
 # best <runs> <command...>: the fastest wall time and the fastest processor time (user +
 # system) of several runs, in seconds. On a shared machine the processor time is the
