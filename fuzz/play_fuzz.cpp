@@ -8,9 +8,7 @@
 // and read files wherever the fuzzer runs (the save file has its own target).
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,31 +41,6 @@ const char* kGames[] = {
     "tests/golden/help/help/game.quelta",
 };
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The source with each line `include "x"` replaced by the file x beside it.
-std::string withIncludes(const std::string& path) {
-    std::string dir = path.substr(0, path.rfind('/') + 1);
-    std::istringstream in(readFile(path));
-    std::string out, line;
-    while (std::getline(in, line)) {
-        size_t q = line.find("include \"");
-        if (q == 0) {
-            size_t end = line.find('"', q + 9);
-            out += readFile(dir + line.substr(q + 9, end - q - 9));
-        } else {
-            out += line;
-        }
-        out += '\n';
-    }
-    return out;
-}
-
 std::vector<std::vector<uint8_t>> g_games;
 
 bool mentionsSaving(std::string_view line) {
@@ -83,7 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::FILE* sink = std::freopen("/dev/null", "w", stdout);
     (void)sink;
     for (const char* game : kGames) {
-        qtest::Compiled c = qtest::compileSource(withIncludes(std::string(QUELTA_SOURCE_DIR) + "/" + game));
+        qtest::Compiled c = qtest::compileSource(qtest::sourceWithIncludes(std::string(QUELTA_SOURCE_DIR) + "/" + game));
         if (c.bytes.empty()) {
             std::fprintf(stderr, "play_fuzz: %s does not compile:\n%s", game, c.diagnostics.c_str());
             std::abort();

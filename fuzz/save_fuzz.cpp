@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,30 +29,6 @@ const char* kGames[] = {
 };
 
 std::vector<GamePtr> g_games;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The source with each line `include "x"` replaced by the file x beside it.
-std::string withIncludes(const std::string& path) {
-    std::string dir = path.substr(0, path.rfind('/') + 1);
-    std::istringstream in(readFile(path));
-    std::string out, line;
-    while (std::getline(in, line)) {
-        if (line.rfind("include \"", 0) == 0) {
-            size_t end = line.find('"', 9);
-            out += readFile(dir + line.substr(9, end - 9));
-        } else {
-            out += line;
-        }
-        out += '\n';
-    }
-    return out;
-}
 
 // The save with its seconds of play set to 0: no two runs need agree on them.
 std::string withoutElapsed(std::string text) {
@@ -83,7 +57,7 @@ void freshRun() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (const char* game : kGames) {
-        qtest::Compiled c = qtest::compileSource(withIncludes(std::string(QUELTA_SOURCE_DIR) + "/" + game));
+        qtest::Compiled c = qtest::compileSource(qtest::sourceWithIncludes(std::string(QUELTA_SOURCE_DIR) + "/" + game));
         GamePtr loaded(c.bytes.empty() ? nullptr : decodeGameOrNull(c.bytes.data(), c.bytes.size()));
         if (!loaded) {
             std::fprintf(stderr, "save_fuzz: %s does not load:\n%s", game, c.diagnostics.c_str());

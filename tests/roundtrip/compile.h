@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +51,32 @@ inline Compiled compileSource(std::string_view source) {
     std::fclose(diag);
     out.diagnostics.assign(text, size);
     std::free(text);
+    return out;
+}
+
+// The whole of a file as text (empty when it cannot be read).
+inline std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A game's source with each line `include "x"` replaced by the file x beside it, for
+// compileSource, which compiles one file.
+inline std::string sourceWithIncludes(const std::string& path) {
+    std::string dir = path.substr(0, path.rfind('/') + 1);
+    std::istringstream in(readText(path));
+    std::string out, line;
+    while (std::getline(in, line)) {
+        if (line.rfind("include \"", 0) == 0) {
+            size_t end = line.find('"', 9);
+            out += readText(dir + line.substr(9, end - 9));
+        } else {
+            out += line;
+        }
+        out += '\n';
+    }
     return out;
 }
 

@@ -31,13 +31,6 @@ std::string withoutElapsed(const std::string& text) {
     return std::regex_replace(text, elapsed, "\"elapsed\":0");
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Where two files part, with some text of each around it.
 std::string firstDifference(const std::string& a, const std::string& b) {
     size_t i = 0;
@@ -71,7 +64,7 @@ std::string roundTripInChild(const std::string& text, const std::string& scratch
     int status = 0;
     ::waitpid(child, &status, 0);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
-    return readFile(scratch);
+    return readText(scratch);
 }
 
 struct Walk {
@@ -94,7 +87,7 @@ TEST_P(SaveWalk, EveryStateRoundTrips) {
     std::string cmd = "python3 '" + gen + "' " + walk.options + " --out '" + dir + "/game.quelta' --walk '" + dir +
                       "/game.walk' >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    Compiled compiled = compileSource(readFile(dir + "/game.quelta"));
+    Compiled compiled = compileSource(readText(dir + "/game.quelta"));
     ASSERT_FALSE(compiled.bytes.empty()) << compiled.diagnostics;
     GamePtr game(decodeGameOrNull(compiled.bytes.data(), compiled.bytes.size()));
     ASSERT_TRUE(game) << decodeError();
@@ -108,7 +101,7 @@ TEST_P(SaveWalk, EveryStateRoundTrips) {
     queltaCaptureBegin();
     worldInit(G);
     worldStart();
-    std::istringstream lines(readFile("game.walk"));
+    std::istringstream lines(readText("game.walk"));
     std::string line;
     int played = 0, failed = 0;
     std::string first = roundTripInChild(worldSaveJSON(), dir + "/differ");
